@@ -1,0 +1,2 @@
+// Qm7206HID: the bench program.
+int main() { return 0; }
