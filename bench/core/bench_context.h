@@ -1,0 +1,48 @@
+#pragma once
+// The services and state one run of the bench program owns. The application
+// creates one and hands it to every form; tests create their own with a
+// virtual clock.
+#include "bench/core/bench_state.h"
+#include "bench/core/waits.h"
+
+#include <string>
+
+namespace qm::bench {
+
+// The main window's status bar as the rest of the program writes to it.
+class StatusSink {
+public:
+    virtual ~StatusSink() = default;
+    virtual void setStatusText(int panel, const std::string& text) = 0;
+    virtual std::string statusText(int panel) const = 0;
+};
+
+class NullStatusSink final : public StatusSink {
+public:
+    void setStatusText(int panel, const std::string& text) override
+    {
+        if (panel >= 0 && panel < 3)
+            texts_[panel] = text;
+    }
+    std::string statusText(int panel) const override
+    {
+        return panel >= 0 && panel < 3 ? texts_[panel] : std::string();
+    }
+
+private:
+    std::string texts_[3];
+};
+
+struct BenchContext {
+    BenchContext(platform::Clock& clock, platform::EventPump& pump, StatusSink& status)
+        : waits(clock, pump), status(&status)
+    {
+    }
+
+    BenchState state;
+    Waits waits;
+    StatusSink* status;        // replaced by the main window once it exists
+    std::string programFolder; // with its trailing separator
+};
+
+} // namespace qm::bench
