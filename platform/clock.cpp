@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -35,12 +36,16 @@ double VirtualClock::nowDays() const
 
 void VirtualClock::advance(std::int64_t ms)
 {
-    ++idleCalls_;
     nowMs_ += ms;
-    // Copy: a listener may add or remove listeners.
+    // Copy: a listener may add or remove listeners. One removed meanwhile is
+    // not called any more; one added meanwhile waits for the next move.
     const auto current = listeners_;
-    for (const auto& [id, fn] : current)
-        fn(nowMs_);
+    for (const auto& [id, fn] : current) {
+        const bool stillListening = std::any_of(listeners_.begin(), listeners_.end(),
+            [id = id](const auto& entry) { return entry.first == id; });
+        if (stillListening)
+            fn(nowMs_);
+    }
 }
 
 int VirtualClock::addListener(Listener listener)

@@ -37,10 +37,15 @@ public:
     explicit VirtualClock(std::int64_t startMs = 0, double startDays = 46000.0);
     std::int64_t nowMs() const override { return nowMs_; }
     double nowDays() const override;
-    void idle() override { advance(stepMs_); }
+    void idle() override
+    {
+        ++idleCalls_;
+        advance(stepMs_);
+    }
 
     void advance(std::int64_t ms);
     void setIdleStep(std::int64_t ms) { stepMs_ = ms; }
+    // How often idle() ran (advance() alone does not count).
     std::int64_t idleCalls() const { return idleCalls_; }
     // Returns an id usable with removeListener.
     int addListener(Listener listener);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qm::platform {
@@ -33,12 +34,20 @@ class SerialPort {
 public:
     virtual ~SerialPort() = default;
 
+    // Applies the line settings; false when a value is out of range, the
+    // driver refuses them, or what it reports back differs from the request.
     virtual bool configure(const SerialSettings& settings) = 0;
+    // The settings the driver reports now (nothing when it cannot tell), so
+    // a caller can show the rate actually in force or restore earlier ones.
+    virtual std::optional<SerialSettings> currentSettings() { return std::nullopt; }
     virtual bool setDtr(bool on) = 0;
     virtual bool setRts(bool on) = 0;
-    // Bytes written before the deadline, or -1 on a port error.
+    // Bytes written before the deadline, or -1 on a port error. A timeout of
+    // 0 writes what the output queue takes at once.
     virtual int write(const std::uint8_t* data, std::size_t size, int timeoutMs) = 0;
-    // Bytes read before the deadline (0 when nothing came), or -1 on a port error.
+    // Reads until `size` bytes came or the deadline passed; returns the bytes
+    // read (0 when nothing came), or -1 on a port error (also when the device
+    // went away). A timeout of 0 takes only what is queued now.
     virtual int read(std::uint8_t* data, std::size_t size, int timeoutMs) = 0;
     // Bytes waiting in the input queue, or -1 on a port error.
     virtual int bytesQueued() = 0;

@@ -7,6 +7,10 @@
 
 #include <string>
 
+namespace qm::platform {
+class DialogService;
+} // namespace qm::platform
+
 namespace qm::bench {
 
 // The main window's status bar as the rest of the program writes to it.
@@ -43,6 +47,8 @@ struct BenchContext {
     Waits waits;
     StatusSink* status;        // replaced by the main window once it exists
     std::string programFolder; // with its trailing separator
+    // Message boxes and file dialogs; set by the application (tests script it).
+    platform::DialogService* dialogs = nullptr;
 };
 
 } // namespace qm::bench

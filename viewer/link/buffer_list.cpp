@@ -1,0 +1,46 @@
+#include "viewer/link/buffer_list.h"
+
+#include <new>
+
+namespace qm::viewer {
+
+bool CBufferList::AddTail(LinkMessagePtr message)
+{
+    if (!message)
+        return false;
+    {
+        std::lock_guard lock(mutex_);
+        try {
+            items_.push_back(std::move(message));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
+    // Set after the lock is left: a consumer may wake and find the list
+    // already emptied by an earlier wake, which it treats as nothing to do.
+    event_.Set();
+    return true;
+}
+
+LinkMessagePtr CBufferList::RemoveHead()
+{
+    std::lock_guard lock(mutex_);
+    LinkMessagePtr head;
+    if (!items_.empty()) {
+        head = std::move(items_.front());
+        items_.pop_front();
+    }
+    if (items_.empty())
+        event_.Reset();
+    else
+        event_.Set();
+    return head;
+}
+
+std::size_t CBufferList::size() const
+{
+    std::lock_guard lock(mutex_);
+    return items_.size();
+}
+
+} // namespace qm::viewer

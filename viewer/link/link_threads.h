@@ -1,0 +1,110 @@
+#pragma once
+// The three link threads: receive (producer mapping to the process queue),
+// process (decodes and feeds the main view) and access (viewer messages into
+// the viewer-side mapping). Each named object may be missing; a thread then
+// does what it can without it and stays stoppable.
+#include "platform/clock.h"
+#include "viewer/link/buffer_list.h"
+#include "viewer/link/link_sink.h"
+#include "viewer/link/link_timings.h"
+#include "viewer/link/named_objects.h"
+#include "viewer/link/stream_decoder.h"
+#include "viewer/link/worker_thread.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace qm::viewer {
+
+class CThreadMapViewAccess final : public CWorkerThread {
+public:
+    CThreadMapViewAccess(SharedMapping* mapping, NamedEvent* copyEvent, NamedEvent* emptyEvent,
+        const LinkTimings& timings);
+    ~CThreadMapViewAccess() override;
+
+    bool QueueMessage(LinkMessagePtr message) { return queue_.AddTail(std::move(message)); }
+    std::size_t queued() const { return queue_.size(); }
+    // Messages that could not be written (too long for the mapping, or no mapping).
+    std::uint64_t dropped() const { return dropped_.load(); }
+
+protected:
+    void Run() override;
+    void RequestStop() override { stop_.Set(); }
+
+private:
+    void Write(const LinkMessage& message);
+
+    SharedMapping* mapping_;
+    NamedEvent* copyEvent_;
+    NamedEvent* emptyEvent_;
+    LinkTimings timings_;
+    EventGroup group_;
+    ManualResetEvent stop_ {group_};
+    CBufferList queue_ {group_};
+    std::atomic<std::uint64_t> dropped_ {0};
+};
+
+class CThreadMapViewProcess final : public CWorkerThread {
+public:
+    // Replies to window-handle requests go to `access` (may be null).
+    CThreadMapViewProcess(platform::Clock& clock, LinkSink& sink, CThreadMapViewAccess* access,
+        const LinkTimings& timings);
+    ~CThreadMapViewProcess() override;
+
+    bool QueueMessage(LinkMessagePtr message) { return queue_.AddTail(std::move(message)); }
+    std::size_t queued() const { return queue_.size(); }
+
+protected:
+    void Run() override;
+    void RequestStop() override { stop_.Set(); }
+
+private:
+    void ReplyWindowHandle();
+
+    LinkSink& sink_;
+    CThreadMapViewAccess* access_;
+    LinkTimings timings_;
+    EventGroup group_;
+    ManualResetEvent stop_ {group_};
+    CBufferList queue_ {group_};
+    StreamDecoder decoder_;
+};
+
+class CThreadMapViewReceive final : public CWorkerThread {
+public:
+    CThreadMapViewReceive(SharedMapping* mapping, NamedMutex* mutex, NamedEvent* copyEvent, NamedEvent* emptyEvent,
+        CThreadMapViewProcess& process, const LinkTimings& timings);
+    ~CThreadMapViewReceive() override;
+
+    std::uint64_t received() const { return received_.load(); }
+    // Records whose length field does not fit the mapping.
+    std::uint64_t dropped() const { return dropped_.load(); }
+
+protected:
+    void Run() override;
+    void RequestStop() override { stop_.Set(); }
+
+private:
+    enum class Wake { Stop, Signalled, TimedOut };
+    Wake WaitNamed(NamedEvent& event, std::chrono::milliseconds limit);
+    bool LockMutex(std::chrono::milliseconds limit);
+    void TakeRecord();
+
+    SharedMapping* mapping_;
+    NamedMutex* mutex_;
+    NamedEvent* copyEvent_;
+    NamedEvent* emptyEvent_;
+    CThreadMapViewProcess& process_;
+    LinkTimings timings_;
+    EventGroup group_;
+    ManualResetEvent stop_ {group_};
+    std::atomic<std::uint64_t> received_ {0};
+    std::atomic<std::uint64_t> dropped_ {0};
+};
+
+// A type 5 message: a left mouse press in a plot.
+LinkMessagePtr MakeClickMessage();
+// A type 6 reply carrying the main window's id.
+LinkMessagePtr MakeWindowHandleReply(std::uint32_t handle);
+
+} // namespace qm::viewer

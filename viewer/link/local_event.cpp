@@ -1,0 +1,54 @@
+#include "viewer/link/local_event.h"
+
+namespace qm::viewer {
+
+int EventGroup::WaitAny(std::initializer_list<const ManualResetEvent*> events, std::chrono::milliseconds timeout)
+{
+    auto firstSet = [&]() {
+        int index = 0;
+        for (const ManualResetEvent* e : events) {
+            if (e->set_)
+                return index;
+            ++index;
+        }
+        return kTimedOut;
+    };
+    std::unique_lock lock(mutex_);
+    int hit = firstSet();
+    if (hit != kTimedOut)
+        return hit;
+    if (timeout.count() < 0) {
+        changed_.wait(lock, [&] { return (hit = firstSet()) != kTimedOut; });
+        return hit;
+    }
+    changed_.wait_for(lock, timeout, [&] { return (hit = firstSet()) != kTimedOut; });
+    return hit;
+}
+
+void ManualResetEvent::Set()
+{
+    {
+        std::lock_guard lock(group_.mutex_);
+        set_ = true;
+    }
+    group_.changed_.notify_all();
+}
+
+void ManualResetEvent::Reset()
+{
+    std::lock_guard lock(group_.mutex_);
+    set_ = false;
+}
+
+bool ManualResetEvent::IsSet() const
+{
+    std::lock_guard lock(group_.mutex_);
+    return set_;
+}
+
+bool ManualResetEvent::Wait(std::chrono::milliseconds timeout) const
+{
+    return group_.WaitAny({this}, timeout) == 0;
+}
+
+} // namespace qm::viewer

@@ -1,0 +1,54 @@
+#pragma once
+// In-process manual-reset events that one thread can wait on together: all
+// events of a group share one lock and one condition, so a wait for "any of"
+// them needs no polling.
+#include <chrono>
+#include <condition_variable>
+#include <initializer_list>
+#include <mutex>
+
+namespace qm::viewer {
+
+class ManualResetEvent;
+
+class EventGroup {
+public:
+    static constexpr int kTimedOut = -1;
+
+    EventGroup() = default;
+    EventGroup(const EventGroup&) = delete;
+    EventGroup& operator=(const EventGroup&) = delete;
+
+    // Index in `events` of the first one that is set, or kTimedOut. A negative
+    // timeout waits without limit.
+    int WaitAny(std::initializer_list<const ManualResetEvent*> events, std::chrono::milliseconds timeout);
+
+private:
+    friend class ManualResetEvent;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+
+class ManualResetEvent {
+public:
+    explicit ManualResetEvent(EventGroup& group) : group_(group) {}
+    ManualResetEvent(const ManualResetEvent&) = delete;
+    ManualResetEvent& operator=(const ManualResetEvent&) = delete;
+
+    void Set();
+    void Reset();
+    bool IsSet() const;
+    // True when set within the timeout.
+    bool Wait(std::chrono::milliseconds timeout) const;
+
+    // For callers that already hold the group's lock (the buffer list sets or
+    // resets its event while its own list lock is held).
+    EventGroup& group() const { return group_; }
+
+private:
+    friend class EventGroup;
+    EventGroup& group_;
+    bool set_ = false; // guarded by group_.mutex_
+};
+
+} // namespace qm::viewer

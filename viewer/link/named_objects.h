@@ -1,0 +1,100 @@
+#pragma once
+// The viewer's side of the named objects a producer creates: POSIX
+// shared-memory objects for the mappings and POSIX named semaphores for the
+// mutexes and events. The viewer only opens them, never creates or removes
+// them.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <semaphore.h>
+
+namespace qm::viewer {
+
+// The eight names of one link. The program uses the fixed defaults; tests give
+// every link a prefix of its own.
+struct LinkNames {
+    std::string pcmMapping = "PCMMapMemory";
+    std::string pcmMutex = "PCMMapMemoryMutex";
+    std::string pcmCopyEvent = "PCMMapMemoryCopyEvent";
+    std::string pcmEmptyEvent = "PCMMapMemoryEmptyEvent";
+    std::string dcMapping = "DCMapMemory";
+    std::string dcMutex = "DCMapMemoryMutex";
+    std::string dcCopyEvent = "DCMapMemoryCopyEvent";
+    std::string dcEmptyEvent = "DCMapMemoryEmptyEvent";
+
+    static LinkNames WithPrefix(const std::string& prefix);
+};
+
+// "NAME" is the POSIX object "/NAME".
+std::string PosixObjectName(const std::string& name);
+
+// Low 32 bits of the monotonic clock in milliseconds: the time field both
+// sides write and compare.
+std::uint32_t MonotonicTickMs();
+
+class NamedSemaphore {
+public:
+    // Null when the semaphore does not exist.
+    static std::unique_ptr<NamedSemaphore> Open(const std::string& name);
+    ~NamedSemaphore();
+    NamedSemaphore(const NamedSemaphore&) = delete;
+    NamedSemaphore& operator=(const NamedSemaphore&) = delete;
+
+    // Takes one count within the timeout (0 only tries).
+    bool TimedWait(std::chrono::milliseconds timeout);
+    void Post();
+    int Value() const;
+
+private:
+    explicit NamedSemaphore(sem_t* sem) : sem_(sem) {}
+    sem_t* sem_;
+};
+
+// A mutex object: lock is a timed wait, unlock a post.
+class NamedMutex {
+public:
+    static std::unique_ptr<NamedMutex> Open(const std::string& name);
+    bool Lock(std::chrono::milliseconds timeout) { return sem_->TimedWait(timeout); }
+    void Unlock() { sem_->Post(); }
+
+private:
+    explicit NamedMutex(std::unique_ptr<NamedSemaphore> sem) : sem_(std::move(sem)) {}
+    std::unique_ptr<NamedSemaphore> sem_;
+};
+
+// An event object used as a flag: set posts only when it is clear, reset
+// takes it down to clear without blocking, a wait consumes the signal.
+class NamedEvent {
+public:
+    static std::unique_ptr<NamedEvent> Open(const std::string& name);
+    void Set();
+    void Reset();
+    bool Wait(std::chrono::milliseconds timeout) { return sem_->TimedWait(timeout); }
+    bool IsSet() const { return sem_->Value() > 0; }
+
+private:
+    explicit NamedEvent(std::unique_ptr<NamedSemaphore> sem) : sem_(std::move(sem)) {}
+    std::unique_ptr<NamedSemaphore> sem_;
+};
+
+// The whole of a shared-memory object, mapped read-write for the object's life.
+class SharedMapping {
+public:
+    static std::unique_ptr<SharedMapping> Open(const std::string& name);
+    ~SharedMapping();
+    SharedMapping(const SharedMapping&) = delete;
+    SharedMapping& operator=(const SharedMapping&) = delete;
+
+    std::uint8_t* data() { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    SharedMapping(std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::uint8_t* data_;
+    std::size_t size_;
+};
+
+} // namespace qm::viewer

@@ -1,0 +1,138 @@
+#include "viewer/link/stream_decoder.h"
+
+#include <cstring>
+
+namespace qm::viewer {
+
+StreamDecoder::StreamDecoder(platform::Clock& clock, LinkSink& sink, std::function<void()> replyWindowHandle)
+    : clock_(clock), sink_(sink), replyWindowHandle_(std::move(replyWindowHandle))
+{
+}
+
+std::uint32_t StreamDecoder::Now() const
+{
+    return static_cast<std::uint32_t>(clock_.nowMs());
+}
+
+void StreamDecoder::DispatchLinkMessage(const LinkMessage& message)
+{
+    switch (message.type()) {
+    case kLinkSamples:
+        DecodeSamples(message.payload(), message.payloadLength(), message.channel(), message.time());
+        break;
+    case kLinkRunStart:
+        StartRun(message.parameter());
+        sink_.OnRunStart(message.parameter());
+        break;
+    case kLinkRunEnd:
+        sink_.OnRunEnd();
+        break;
+    case kLinkFigures: {
+        EnobFigures figures {};
+        // A short record would leave figures half-read: ignore it.
+        if (message.payloadLength() < sizeof figures)
+            break;
+        std::memcpy(figures.data(), message.payload(), sizeof figures);
+        sink_.SetFigures(figures);
+        break;
+    }
+    case kLinkWindowHandle:
+        if (replyWindowHandle_)
+            replyWindowHandle_();
+        break;
+    default:
+        break; // clicks echoed back and unknown types change nothing
+    }
+}
+
+void StreamDecoder::StartRun(std::uint8_t speedClass)
+{
+    const std::uint32_t now = Now();
+    baseTime_ = now;
+    lastFlush_.fill(now);
+    fill_.fill(0);
+    for (auto& b : buffer_)
+        b.fill(0);
+    speedClass_ = speedClass;
+    started_ = true;
+}
+
+void StreamDecoder::DecodeSamples(const std::uint8_t* payload, std::uint16_t length, std::uint8_t channel,
+    std::uint32_t time)
+{
+    if (channel >= kChannels || length < 4)
+        return;
+    // A stream joined in the middle of a run has no run start: count time
+    // from the first packet seen, so its stamps stay small and increasing.
+    if (!started_)
+        StartRun(0);
+    auto& fill = fill_[channel];
+    if (fill + length <= kBufferBytes) {
+        std::memcpy(buffer_[channel].data() + fill, payload, length);
+        fill += length;
+    }
+    if (time > lastFlush_[channel] + kCollectMs)
+        FlushChannel(channel, time);
+}
+
+bool RemainderPatternSelects(std::uint32_t r, std::uint32_t n, std::uint32_t i)
+{
+    const double rd = r;
+    const double nd = n;
+    if (rd <= nd * 0.25)
+        return i % 4 == 2;
+    if (rd <= nd / 3.0)
+        return i % 3 == 1;
+    if (rd <= (nd + nd) / 5.0)
+        return i % 5 == 0 || i % 5 == 2;
+    if (rd <= nd * 0.5)
+        return i % 2 == 0;
+    if (rd <= nd * 3.0 / 5.0)
+        return i % 5 == 0 || i % 5 == 2 || i % 5 == 4;
+    if (rd <= (nd + nd) / 3.0)
+        return i % 3 == 0 || i % 3 == 2;
+    if (rd <= nd * 3.0 * 0.25)
+        return i % 4 == 0 || i % 4 == 2 || i % 4 == 3;
+    return i % 5 != 1;
+}
+
+void StreamDecoder::FlushChannel(int channel, std::uint32_t endTime)
+{
+    const auto n = static_cast<std::uint32_t>(fill_[channel] / 4);
+    if (n > 0) {
+        const std::uint32_t last = lastFlush_[channel];
+        const std::uint32_t start = (last - baseTime_) * 10u;
+        const std::uint32_t span = (endTime - last) * 10u;
+        const std::uint32_t step = span / n;
+        const std::uint32_t r = span % n;
+        std::uint32_t w = r;
+        const std::uint8_t* bytes = buffer_[channel].data();
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            const auto value = static_cast<std::int32_t>(ReadLe32(bytes + 4 * (i - 1)));
+            std::uint32_t stamp;
+            if (i == n) {
+                stamp = (endTime - baseTime_) * 10u;
+            } else {
+                if (w > 0 && RemainderPatternSelects(r, n, i))
+                    --w;
+                stamp = start + i * step + (r - w);
+            }
+            sink_.OnLiveSample(value, static_cast<std::int32_t>(stamp), channel);
+        }
+    }
+    lastFlush_[channel] = endTime;
+    fill_[channel] = 0;
+}
+
+void StreamDecoder::IdleFlush()
+{
+    if (!started_ || speedClass_ < kIdleFlushFromClass)
+        return;
+    const std::uint32_t now = Now();
+    for (int c = 0; c < kChannels; ++c) {
+        if (fill_[c] > 0 && now >= lastFlush_[c] + kIdleFlushMs)
+            FlushChannel(c, now);
+    }
+}
+
+} // namespace qm::viewer
