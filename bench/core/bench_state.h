@@ -1,7 +1,9 @@
 #pragma once
 // Everything the bench program keeps program-wide, in one object the
 // application owns and hands to every form, so that each test starts fresh.
+#include "bench/core/chip_definition.h"
 #include "bench/core/chip_state.h"
+#include "bench/core/settings_file.h"
 
 #include <array>
 #include <cstdint>
@@ -48,6 +50,10 @@ struct BenchState {
     DevcRS232 FlukePort;
     DevcRS232 PowerPort;
     std::array<DevcRS232, kMeterCount> MeterPorts;
+    // What the chip definition file tells the program; every load overwrites it.
+    ChipDefinition Definition;
+    // The settings file's record; groups of forms not built yet stay here.
+    QmSettings Settings;
     // Signed conversion codes of the last capture, before the resolution shift.
     std::vector<double> RawCodes = std::vector<double>(kMaxSamples, 0.0);
 };

@@ -352,7 +352,7 @@ void TMainPanel::SMenu_OptionClick()
     TOption* option = forms_.Option;
     if (!option)
         return;
-    option->move(geometry().topLeft() + QPoint(40, 40));
+    option->move(pos() + QPoint(40, 40)); // frame corners, as the user sees them
     platform::setCurrentIndexQuietly(option->SelLPT, kLinkQm7200);
     platform::setCurrentIndexQuietly(option->CbSeluP, context_.state.ChipState.ChipIndex);
     option->ShowModal();

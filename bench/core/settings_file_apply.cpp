@@ -42,8 +42,10 @@ void ApplySettings(const QmSettings& s, BenchState& bench, ChipDefinition& defin
     chip.BaudIndex = kForcedBaudIndex;
     chip.ComIndex = kForcedComIndex;
     chip.ParityIndex = kForcedParityIndex;
-    definition.RegPage = s.RegPage;
-    definition.RamBank = s.RamBank;
+    // A chip load corrects both; until one runs they must still name a page
+    // and a bank that the panels have.
+    definition.RegPage = s.RegPage >= 0 && s.RegPage < kRegisterPageCount ? s.RegPage : 0;
+    definition.RamBank = s.RamBank >= 0 && s.RamBank < kRamBankCount ? s.RamBank : 0;
     Acquisition& acq = bench.Acq;
     acq.AdcDivisor = AdcDivisorForIndex(s.AdcOutBitsIndex, acq.AdcDivisor);
     if (const auto count = SampleCountForIndex(s.NPointIndex))
@@ -83,7 +85,9 @@ ConfigStartup LoadConfig(const std::filesystem::path& path, QmSettings& settings
 {
     ConfigStartup startup;
     // Read into a copy: a file that does not apply must leave every setting alone.
+    // A missing file is written from the current state.
     QmSettings loaded = settings;
+    CollectSettings(loaded, bench, definition);
     startup.file = LoadSettingsFile(path, loaded);
     if (!startup.file.content.versionMatched)
         return startup;

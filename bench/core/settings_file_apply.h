@@ -29,7 +29,7 @@ void NormaliseSampleCount(Acquisition& acq);
 // Takes an applied record into the program's state: chip and link choices
 // (with the forced port, baud and parity), the panel page and bank, the
 // output-bits divisor, the analysis sample count and resolution divisor, and
-// the remembered register sets.
+// the remembered register sets. A page or bank the panels do not have becomes 0.
 void ApplySettings(const QmSettings& settings, BenchState& bench, ChipDefinition& definition);
 
 // Takes the program's state into the record before it is written.

@@ -8,8 +8,9 @@ namespace qm::platform {
 
 class EmulatedUsbDevice final : public UsbDevice {
 public:
-    EmulatedUsbDevice(EmulatedUsbBackend& backend, EmulatedCandidate candidate, std::intptr_t handle)
-        : backend_(backend), candidate_(std::move(candidate)), handle_(handle)
+    EmulatedUsbDevice(std::shared_ptr<EmulatedUsbBackend*> backend, EmulatedCandidate candidate,
+                      std::intptr_t handle)
+        : backend_(std::move(backend)), candidate_(std::move(candidate)), handle_(handle)
     {
     }
     ~EmulatedUsbDevice() override { close(); }
@@ -57,32 +58,38 @@ public:
 
     bool write(int pipe, const std::uint8_t* data, std::size_t size, int /*timeoutMs*/) override
     {
+        if (*backend_ == nullptr)
+            return false;
+        EmulatedUsbBackend& backend = **backend_;
         WireTransfer t{handle_, true, candidate_.hid, pipe, std::vector<std::uint8_t>(data, data + size), true};
         if (closed_) {
             t.ok = false;
-            backend_.wire_.push_back(std::move(t));
+            backend.wire_.push_back(std::move(t));
             return false;
         }
         std::span<const std::uint8_t> frame(t.bytes);
         if (candidate_.hid && !frame.empty())
             frame = frame.subspan(1);
-        const TransferFault fault = backend_.faultFor ? backend_.faultFor(frame) : TransferFault::None;
+        const TransferFault fault = backend.faultFor ? backend.faultFor(frame) : TransferFault::None;
         pendingFault_ = fault;
         pending_.clear();
         hasReply_ = false;
         if (fault == TransferFault::FailWrite || fault == TransferFault::LateWrite) {
             t.ok = false;
-            backend_.wire_.push_back(std::move(t));
+            backend.wire_.push_back(std::move(t));
             return false;
         }
-        pending_ = backend_.respond(candidate_, frame);
+        pending_ = backend.respond(candidate_, frame);
         hasReply_ = fault != TransferFault::NoReply;
-        backend_.wire_.push_back(std::move(t));
+        backend.wire_.push_back(std::move(t));
         return true;
     }
 
     int read(int pipe, std::uint8_t* data, std::size_t capacity, int /*timeoutMs*/) override
     {
+        if (*backend_ == nullptr)
+            return -1;
+        EmulatedUsbBackend& backend = **backend_;
         WireTransfer t{handle_, false, candidate_.hid, pipe, {}, false};
         const TransferFault fault = pendingFault_;
         pendingFault_ = TransferFault::None;
@@ -90,7 +97,7 @@ public:
         hasReply_ = false;
         // Nothing to read, a refused read and a late reply all end at the deadline.
         if (!have || fault == TransferFault::FailRead || fault == TransferFault::LateRead) {
-            backend_.wire_.push_back(std::move(t));
+            backend.wire_.push_back(std::move(t));
             return -1;
         }
         std::vector<std::uint8_t> bytes;
@@ -110,7 +117,7 @@ public:
         std::copy_n(bytes.begin(), n, data);
         t.bytes.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
         t.ok = true;
-        backend_.wire_.push_back(std::move(t));
+        backend.wire_.push_back(std::move(t));
         return static_cast<int>(n);
     }
 
@@ -119,11 +126,12 @@ public:
         if (closed_)
             return;
         closed_ = true;
-        ++backend_.closes_;
+        if (*backend_ != nullptr)
+            ++(*backend_)->closes_;
     }
 
 private:
-    EmulatedUsbBackend& backend_;
+    std::shared_ptr<EmulatedUsbBackend*> backend_;
     EmulatedCandidate candidate_;
     std::intptr_t handle_;
     bool closed_ = false;
@@ -157,7 +165,7 @@ std::shared_ptr<UsbDevice> EmulatedUsbBackend::openBulk(int number)
     if (it == bulk_.end())
         return nullptr;
     ++opens_;
-    return std::make_shared<EmulatedUsbDevice>(*this, it->second, nextHandle_++);
+    return std::make_shared<EmulatedUsbDevice>(self_, it->second, nextHandle_++);
 }
 
 std::shared_ptr<UsbDevice> EmulatedUsbBackend::openHid(int index)
@@ -167,7 +175,7 @@ std::shared_ptr<UsbDevice> EmulatedUsbBackend::openHid(int index)
     if (it == hid_.end())
         return nullptr;
     ++opens_;
-    return std::make_shared<EmulatedUsbDevice>(*this, it->second, nextHandle_++);
+    return std::make_shared<EmulatedUsbDevice>(self_, it->second, nextHandle_++);
 }
 
 std::vector<std::vector<std::uint8_t>> EmulatedUsbBackend::commandFrames() const

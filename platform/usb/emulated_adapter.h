@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,7 +62,11 @@ struct WireTransfer {
 
 class EmulatedUsbBackend final : public UsbBackend {
 public:
-    EmulatedUsbBackend() = default;
+    EmulatedUsbBackend() : self_(std::make_shared<EmulatedUsbBackend*>(this)) {}
+    // Devices still held elsewhere (an adapter record, say) go dead with it.
+    ~EmulatedUsbBackend() override { *self_ = nullptr; }
+    EmulatedUsbBackend(const EmulatedUsbBackend&) = delete;
+    EmulatedUsbBackend& operator=(const EmulatedUsbBackend&) = delete;
 
     void plugBulk(int number, EmulatedCandidate candidate);
     void plugHid(int index, EmulatedCandidate candidate);
@@ -92,6 +97,7 @@ private:
     std::vector<std::uint8_t> respond(const EmulatedCandidate& candidate,
                                       std::span<const std::uint8_t> frame);
 
+    std::shared_ptr<EmulatedUsbBackend*> self_;
     EmulatedChip chip_;
     std::map<int, EmulatedCandidate> bulk_;
     std::map<int, EmulatedCandidate> hid_;

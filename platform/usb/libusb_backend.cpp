@@ -9,9 +9,10 @@ namespace {
 
 class LibusbDevice final : public UsbDevice {
 public:
-    LibusbDevice(libusb_device_handle* h, std::intptr_t handleNumber, DescriptorBuffer descriptor,
-                 PipeTableBuffer pipes, int claimedInterface)
-        : h_(h), handle_(handleNumber), descriptor_(descriptor), pipes_(pipes), interface_(claimedInterface)
+    LibusbDevice(std::shared_ptr<libusb_context> context, libusb_device_handle* h, std::intptr_t handleNumber,
+                 DescriptorBuffer descriptor, PipeTableBuffer pipes, int claimedInterface)
+        : context_(std::move(context)), h_(h), handle_(handleNumber), descriptor_(descriptor), pipes_(pipes),
+          interface_(claimedInterface)
     {
     }
     ~LibusbDevice() override { close(); }
@@ -72,6 +73,7 @@ public:
     }
 
 private:
+    std::shared_ptr<libusb_context> context_;
     libusb_device_handle* h_;
     std::intptr_t handle_;
     DescriptorBuffer descriptor_;
@@ -117,15 +119,12 @@ std::vector<PipeEntry> pipesOfInterface(const libusb_interface_descriptor& alt)
 
 LibusbBackend::LibusbBackend()
 {
-    if (libusb_init(&context_) != 0)
-        context_ = nullptr;
+    libusb_context* context = nullptr;
+    if (libusb_init(&context) == 0)
+        context_.reset(context, [](libusb_context* c) { libusb_exit(c); });
 }
 
-LibusbBackend::~LibusbBackend()
-{
-    if (context_ != nullptr)
-        libusb_exit(context_);
-}
+LibusbBackend::~LibusbBackend() = default;
 
 namespace {
 
@@ -157,7 +156,7 @@ int LibusbBackend::countBulkAdapters()
     if (context_ == nullptr)
         return 0;
     libusb_device** list = nullptr;
-    const int n = static_cast<int>(bulkAdapters(context_, list).size());
+    const int n = static_cast<int>(bulkAdapters(context_.get(), list).size());
     if (list != nullptr)
         libusb_free_device_list(list, 1);
     return n;
@@ -168,7 +167,7 @@ std::shared_ptr<UsbDevice> LibusbBackend::openBulk(int number)
     if (context_ == nullptr || number < 0)
         return nullptr;
     libusb_device** list = nullptr;
-    const auto found = bulkAdapters(context_, list);
+    const auto found = bulkAdapters(context_.get(), list);
     std::shared_ptr<UsbDevice> result;
     if (static_cast<std::size_t>(number) < found.size()) {
         libusb_device* dev = found[static_cast<std::size_t>(number)].device;
@@ -187,7 +186,7 @@ std::shared_ptr<UsbDevice> LibusbBackend::openBulk(int number)
             const int claimed = libusb_claim_interface(h, 0) == 0 ? 0 : -1;
             const auto handleNumber = static_cast<std::intptr_t>(0x10000 + (libusb_get_bus_number(dev) << 8)
                                                                  + libusb_get_device_address(dev));
-            result = std::make_shared<LibusbDevice>(h, handleNumber, packDeviceDescriptor(raw.data(), raw.size()),
+            result = std::make_shared<LibusbDevice>(context_, h, handleNumber, packDeviceDescriptor(raw.data(), raw.size()),
                                                     packPipeTable(0, pipes), claimed);
         }
     }

@@ -7,6 +7,7 @@
 #include "platform/usb/usb_frames.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct libusb_context;
@@ -32,7 +33,8 @@ public:
     std::shared_ptr<UsbDevice> openHid(int) override { return nullptr; }
 
 private:
-    libusb_context* context_ = nullptr;
+    // Shared with the open devices, so libusb stays up until the last closes.
+    std::shared_ptr<libusb_context> context_;
 };
 
 // The 18 bytes of a standard device descriptor from libusb's parsed form.

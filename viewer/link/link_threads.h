@@ -85,10 +85,7 @@ protected:
     void RequestStop() override { stop_.Set(); }
 
 private:
-    enum class Wake { Stop, Signalled, TimedOut };
-    Wake WaitNamed(NamedEvent& event, std::chrono::milliseconds limit);
-    bool LockMutex(std::chrono::milliseconds limit);
-    void TakeRecord();
+    LinkMessagePtr TakeRecord();
 
     SharedMapping* mapping_;
     NamedMutex* mutex_;

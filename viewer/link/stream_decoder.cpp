@@ -96,29 +96,33 @@ bool RemainderPatternSelects(std::uint32_t r, std::uint32_t n, std::uint32_t i)
     return i % 5 != 1;
 }
 
+void SpreadStamps(std::uint32_t start, std::uint32_t span, std::uint32_t n, std::uint32_t* stamps)
+{
+    if (n == 0)
+        return;
+    const std::uint32_t step = span / n;
+    const std::uint32_t r = span % n;
+    std::uint32_t w = r;
+    for (std::uint32_t i = 1; i < n; ++i) {
+        if (w > 0 && RemainderPatternSelects(r, n, i))
+            --w;
+        stamps[i - 1] = start + i * step + (r - w);
+    }
+    // The last sample carries the exact end whatever the pattern gave out.
+    stamps[n - 1] = start + span;
+}
+
 void StreamDecoder::FlushChannel(int channel, std::uint32_t endTime)
 {
     const auto n = static_cast<std::uint32_t>(fill_[channel] / 4);
     if (n > 0) {
         const std::uint32_t last = lastFlush_[channel];
-        const std::uint32_t start = (last - baseTime_) * 10u;
-        const std::uint32_t span = (endTime - last) * 10u;
-        const std::uint32_t step = span / n;
-        const std::uint32_t r = span % n;
-        std::uint32_t w = r;
+        std::array<std::uint32_t, kBufferBytes / 4> stamps;
+        SpreadStamps((last - baseTime_) * 10u, (endTime - last) * 10u, n, stamps.data());
         const std::uint8_t* bytes = buffer_[channel].data();
-        for (std::uint32_t i = 1; i <= n; ++i) {
-            const auto value = static_cast<std::int32_t>(ReadLe32(bytes + 4 * (i - 1)));
-            std::uint32_t stamp;
-            if (i == n) {
-                stamp = (endTime - baseTime_) * 10u;
-            } else {
-                if (w > 0 && RemainderPatternSelects(r, n, i))
-                    --w;
-                stamp = start + i * step + (r - w);
-            }
-            sink_.OnLiveSample(value, static_cast<std::int32_t>(stamp), channel);
-        }
+        for (std::uint32_t i = 0; i < n; ++i)
+            sink_.OnLiveSample(static_cast<std::int32_t>(ReadLe32(bytes + 4 * i)), static_cast<std::int32_t>(stamps[i]),
+                channel);
     }
     lastFlush_[channel] = endTime;
     fill_[channel] = 0;

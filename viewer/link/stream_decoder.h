@@ -54,4 +54,9 @@ private:
 // samples share a span.
 bool RemainderPatternSelects(std::uint32_t r, std::uint32_t n, std::uint32_t i);
 
+// Time stamps of n samples spread over `span` after `start` (100-us units,
+// wrapping): sample i gets start + i * (span div n) plus the remainder units
+// handed out so far by the pattern; the last gets exactly start + span.
+void SpreadStamps(std::uint32_t start, std::uint32_t span, std::uint32_t n, std::uint32_t* stamps);
+
 } // namespace qm::viewer

@@ -21,6 +21,8 @@ public:
     // True when it has ended within the limit. A thread that overruns is
     // still waited for to the end, so no object is deleted under it.
     bool Stop(bool wait, std::chrono::milliseconds limit);
+    // How the owner ends a link thread: stop request, then wait up to `limit`.
+    bool Shutdown(std::chrono::milliseconds limit) { return Stop(true, limit); }
     bool IsRunning() const;
 
 protected:

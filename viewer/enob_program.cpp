@@ -1,0 +1,52 @@
+#include "viewer/enob_program.h"
+
+#include "platform/clock.h"
+#include "platform/qt/close_request_bridge.h"
+#include "viewer/dlg_enob_view.h"
+#include "viewer/link/enob_app.h"
+
+#include <QMetaObject>
+
+#include <memory>
+
+namespace qm::viewer {
+
+namespace {
+
+class ModalMainDialog final : public EnobMainDialog {
+public:
+    ModalMainDialog(CENOBApp& app, DialogShownHook& onShown) : app_(app), onShown_(onShown) {}
+
+    void Create() override { view_ = std::make_unique<CDlgENOBView>(&app_); }
+
+    void RunModal(bool quitAtOnce) override
+    {
+        // Closes the dialog as the user would, on the user-interface thread.
+        platform::CloseRequestBridge bridge(view_.get());
+        if (quitAtOnce)
+            QMetaObject::invokeMethod(view_.get(), &QDialog::reject, Qt::QueuedConnection);
+        if (onShown_)
+            onShown_(*view_, app_);
+        view_->exec();
+    }
+
+    void Destroy() override { view_.reset(); }
+
+private:
+    CENOBApp& app_;
+    DialogShownHook& onShown_;
+    std::unique_ptr<CDlgENOBView> view_;
+};
+
+} // namespace
+
+int RunEnobProgram(const LinkNames& names, const LinkTimings& timings, DialogShownHook onShown)
+{
+    platform::SystemClock clock;
+    CENOBApp app(clock, names, timings);
+    ModalMainDialog dialog(app, onShown);
+    app.InitInstance(dialog);
+    return app.ExitInstance();
+}
+
+} // namespace qm::viewer

@@ -1,0 +1,21 @@
+#pragma once
+// The viewer program's run, on an existing QApplication: open the link, show
+// the main dialog until it closes (the user, SIGTERM or SIGINT), close the
+// link. Returns the exit code.
+#include "viewer/link/link_timings.h"
+#include "viewer/link/named_objects.h"
+
+#include <functional>
+
+namespace qm::viewer {
+
+class CDlgENOBView;
+class CENOBApp;
+
+// Called once the dialog exists, before its event loop runs (tests drive the
+// dialog from here).
+using DialogShownHook = std::function<void(CDlgENOBView&, CENOBApp&)>;
+
+int RunEnobProgram(const LinkNames& names = {}, const LinkTimings& timings = {}, DialogShownHook onShown = {});
+
+} // namespace qm::viewer

@@ -1,0 +1,212 @@
+#include "viewer/link/link_threads.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qm::viewer {
+
+namespace {
+
+enum class Wake { Stop, Signalled, TimedOut };
+
+// Waits for a named object in slices, so that a stop request is seen within
+// one slice whatever the limit.
+template <typename TryTake>
+Wake WaitSliced(const ManualResetEvent& stop, std::chrono::milliseconds limit, std::chrono::milliseconds slice,
+    TryTake tryTake)
+{
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + limit;
+    for (;;) {
+        if (stop.IsSet())
+            return Wake::Stop;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+        if (left.count() <= 0)
+            return tryTake(std::chrono::milliseconds(0)) ? Wake::Signalled : Wake::TimedOut;
+        if (tryTake(std::min(left, slice)))
+            return Wake::Signalled;
+    }
+}
+
+} // namespace
+
+LinkMessagePtr MakeClickMessage()
+{
+    auto m = NewLinkMessage(0);
+    m->setType(kLinkClick);
+    return m;
+}
+
+LinkMessagePtr MakeWindowHandleReply(std::uint32_t handle)
+{
+    auto m = NewLinkMessage(4);
+    m->setType(kLinkWindowHandle);
+    WriteLe32(m->payload(), handle);
+    return m;
+}
+
+// ---- access thread ----
+
+CThreadMapViewAccess::CThreadMapViewAccess(SharedMapping* mapping, NamedEvent* copyEvent, NamedEvent* emptyEvent,
+    const LinkTimings& timings)
+    : mapping_(mapping), copyEvent_(copyEvent), emptyEvent_(emptyEvent), timings_(timings)
+{
+}
+
+CThreadMapViewAccess::~CThreadMapViewAccess()
+{
+    StopAndJoin();
+    // Messages still queued are freed with the queue.
+}
+
+void CThreadMapViewAccess::Run()
+{
+    for (;;) {
+        const int hit = group_.WaitAny({&stop_, &queue_.event()}, std::chrono::milliseconds(-1));
+        if (hit == 0)
+            return;
+        if (queue_.size() == 0) {
+            queue_.RemoveHead(); // a late wake: clears the event, nothing to send
+            continue;
+        }
+        if (emptyEvent_) {
+            const Wake w = WaitSliced(stop_, timings_.emptyWait, timings_.stopCheck,
+                [this](std::chrono::milliseconds t) { return emptyEvent_->Wait(t); });
+            if (w == Wake::Stop)
+                return;
+            if (w == Wake::TimedOut) {
+                // The producer has not read the last message yet: keep this
+                // one queued and try again later.
+                queue_.Resignal();
+                if (stop_.Wait(timings_.retryPause))
+                    return;
+                continue;
+            }
+        }
+        LinkMessagePtr message = queue_.RemoveHead();
+        if (!message) {
+            // The free mapping we were granted is still free: hand the grant back.
+            if (emptyEvent_)
+                emptyEvent_->Set();
+            continue;
+        }
+        Write(*message);
+    }
+}
+
+void CThreadMapViewAccess::Write(const LinkMessage& message)
+{
+    if (!mapping_ || message.size() > mapping_->size()) {
+        dropped_.fetch_add(1);
+        if (emptyEvent_)
+            emptyEvent_->Set(); // nothing was written, the mapping stays free
+        return;
+    }
+    std::memcpy(mapping_->data(), message.data(), message.size());
+    if (copyEvent_)
+        copyEvent_->Set();
+}
+
+// ---- process thread ----
+
+CThreadMapViewProcess::CThreadMapViewProcess(platform::Clock& clock, LinkSink& sink, CThreadMapViewAccess* access,
+    const LinkTimings& timings)
+    : sink_(sink), access_(access), timings_(timings), decoder_(clock, sink, [this] { ReplyWindowHandle(); })
+{
+}
+
+CThreadMapViewProcess::~CThreadMapViewProcess()
+{
+    StopAndJoin();
+}
+
+void CThreadMapViewProcess::Run()
+{
+    for (;;) {
+        const int hit = group_.WaitAny({&stop_, &queue_.event()}, timings_.processPoll);
+        if (hit == 0)
+            return;
+        if (hit == 1) {
+            if (LinkMessagePtr message = queue_.RemoveHead())
+                decoder_.DispatchLinkMessage(*message);
+        } else {
+            decoder_.IdleFlush();
+        }
+    }
+}
+
+void CThreadMapViewProcess::ReplyWindowHandle()
+{
+    if (access_)
+        access_->QueueMessage(MakeWindowHandleReply(sink_.WindowHandle()));
+}
+
+// ---- receive thread ----
+
+CThreadMapViewReceive::CThreadMapViewReceive(SharedMapping* mapping, NamedMutex* mutex, NamedEvent* copyEvent,
+    NamedEvent* emptyEvent, CThreadMapViewProcess& process, const LinkTimings& timings)
+    : mapping_(mapping), mutex_(mutex), copyEvent_(copyEvent), emptyEvent_(emptyEvent), process_(process),
+      timings_(timings)
+{
+}
+
+CThreadMapViewReceive::~CThreadMapViewReceive()
+{
+    StopAndJoin();
+}
+
+void CThreadMapViewReceive::Run()
+{
+    for (;;) {
+        if (!copyEvent_) {
+            // Nothing will ever announce a message: just stay stoppable.
+            if (stop_.Wait(timings_.receivePoll))
+                return;
+            continue;
+        }
+        const Wake w = WaitSliced(stop_, timings_.receivePoll, timings_.stopCheck,
+            [this](std::chrono::milliseconds t) { return copyEvent_->Wait(t); });
+        if (w == Wake::Stop)
+            return;
+        if (w == Wake::TimedOut)
+            continue;
+        copyEvent_->Reset();
+        if (mutex_) {
+            const Wake m = WaitSliced(stop_, timings_.mutexWait, timings_.stopCheck,
+                [this](std::chrono::milliseconds t) { return mutex_->Lock(t); });
+            if (m == Wake::Stop)
+                return;
+            if (m == Wake::TimedOut) {
+                // The producer still holds the record: take it later.
+                copyEvent_->Set();
+                if (stop_.Wait(timings_.retryPause))
+                    return;
+                continue;
+            }
+        }
+        LinkMessagePtr message = TakeRecord();
+        if (mutex_)
+            mutex_->Unlock();
+        // The copy is ours: let the producer write the next record while
+        // this one goes to the process thread.
+        if (emptyEvent_)
+            emptyEvent_->Set();
+        if (message)
+            process_.QueueMessage(std::move(message));
+    }
+}
+
+LinkMessagePtr CThreadMapViewReceive::TakeRecord()
+{
+    if (!mapping_)
+        return nullptr;
+    LinkMessagePtr message = CopyLinkRecord(mapping_->data(), mapping_->size());
+    if (!message) {
+        dropped_.fetch_add(1);
+        return nullptr;
+    }
+    received_.fetch_add(1);
+    return message;
+}
+
+} // namespace qm::viewer
