@@ -20,9 +20,7 @@ int LineFieldCount(const ParsedLine& line)
     int count = 0;
     for (int slot = kFirstTokenSlot; slot <= kLastSlot && line.Start[static_cast<std::size_t>(slot)] != 0; ++slot)
         ++count;
-    // A line that fills every slot reports the last slot number, as callers
-    // that loop "up to the count" expect.
-    return count == kMaxLineFields ? kLastSlot : count;
+    return count;
 }
 
 void GetLineField(const ParsedLine& line, int slot, std::string& text)

@@ -37,6 +37,15 @@ LinkMessagePtr CBufferList::RemoveHead()
     return head;
 }
 
+bool CBufferList::ClearEventIfEmpty()
+{
+    std::lock_guard lock(mutex_);
+    if (!items_.empty())
+        return false;
+    event_.Reset();
+    return true;
+}
+
 std::size_t CBufferList::size() const
 {
     std::lock_guard lock(mutex_);

@@ -29,6 +29,9 @@ public:
     // Sets the event again without adding (a consumer that could not deliver
     // the head yet and wants to be woken for it later).
     void Resignal() { event_.Set(); }
+    // Clears the event when the list is empty (a consumer woken late, after
+    // the items it was woken for were taken); true when it was empty.
+    bool ClearEventIfEmpty();
 
 private:
     mutable std::mutex mutex_;

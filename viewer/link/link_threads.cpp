@@ -65,10 +65,10 @@ void CThreadMapViewAccess::Run()
         const int hit = group_.WaitAny({&stop_, &queue_.event()}, std::chrono::milliseconds(-1));
         if (hit == 0)
             return;
-        if (queue_.size() == 0) {
-            queue_.RemoveHead(); // a late wake: clears the event, nothing to send
+        // A late wake finds nothing to send; waiting for the producer's
+        // mapping then would take a grant no message uses.
+        if (queue_.ClearEventIfEmpty())
             continue;
-        }
         if (emptyEvent_) {
             const Wake w = WaitSliced(stop_, timings_.emptyWait, timings_.stopCheck,
                 [this](std::chrono::milliseconds t) { return emptyEvent_->Wait(t); });

@@ -27,7 +27,7 @@ TEST(LineFieldCount, CountsThePresentFieldsFromTheFirstTokenSlot)
         int tokens;
         int expected;
     };
-    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{3, 3}, Case{28, 28}}) {
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{3, 3}, Case{28, 28}, Case{29, 29}}) {
         SCOPED_TRACE(c.tokens);
         EXPECT_EQ(LineFieldCount(lineOfTokens(c.tokens)), c.expected);
     }

@@ -66,7 +66,7 @@ TEST(CutLIPara, KeepsAtMost29FieldsAndTheReaderState)
     for (int i = 0; i < 35; ++i)
         text += std::to_string(i) + " ";
     CutLIPara(text, line);
-    EXPECT_EQ(LineFieldCount(line), 32); // every slot present
+    EXPECT_EQ(LineFieldCount(line), 29); // every slot present: the real count
     EXPECT_EQ(LineToken(line, 29), "28");
     EXPECT_FALSE(HasLineToken(line, 30));
     EXPECT_EQ(line.Reader.LastNumber, 42);

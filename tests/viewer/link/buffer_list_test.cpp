@@ -31,6 +31,15 @@ TEST(CBufferList, FirstInFirstOutWithTheEventSetExactlyWhileItemsRemain)
     EXPECT_EQ(list.RemoveHead(), nullptr);
     EXPECT_FALSE(list.AddTail(nullptr));
     EXPECT_FALSE(list.event().IsSet());
+
+    // A late wake clears the event only while nothing is queued.
+    list.Resignal();
+    EXPECT_TRUE(list.ClearEventIfEmpty());
+    EXPECT_FALSE(list.event().IsSet());
+    ASSERT_TRUE(list.AddTail(Numbered(3)));
+    EXPECT_FALSE(list.ClearEventIfEmpty());
+    EXPECT_TRUE(list.event().IsSet());
+    EXPECT_EQ(list.size(), 1u);
 }
 
 TEST(CBufferList, ConcurrentProducersDeliverEveryMessageOnceInEachProducersOrder)
