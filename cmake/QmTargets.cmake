@@ -20,7 +20,7 @@ function(qm_add_glob_library name)
   endif()
 endfunction()
 
-# qm_add_glob_tests(NAME [QT] [LABELS label...] [LINK target...])
+# qm_add_glob_tests(NAME [QT] [LABELS label] [LINK target...])
 # One GoogleTest program of every *_test.cpp in the current folder. QT gives it
 # a main that creates a QApplication on the offscreen platform.
 function(qm_add_glob_tests name)
@@ -37,8 +37,12 @@ function(qm_add_glob_tests name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   target_link_libraries(${name} PRIVATE ${A_LINK} qm_test_support GTest::gtest GTest::gmock)
-  set(labels unit ${A_LABELS})
+  # One label only: a list would be split into separate property arguments.
+  set(label unit)
+  if(A_LABELS)
+    list(GET A_LABELS 0 label)
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS "${labels}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${label}
     DISCOVERY_TIMEOUT 120)
 endfunction()

@@ -2,23 +2,25 @@
 
 #include "bench/core/adapter_control.h"
 #include "bench/core/adc_panel.h"
-#include "bench/core/main_config_seam.h"
 #include "bench/core/mdi_child_host.h"
 #include "bench/core/options_form.h"
 #include "bench/core/qm_base.h"
 #include "bench/core/ram_panel.h"
 #include "bench/core/register_panel.h"
 #include "bench/core/screen_fit.h"
+#include "bench/core/settings_file_apply.h"
 #include "bench/measure/analysis_form.h"
 #include "bench/measure/fluke_table_form.h"
 #include "bench/measure/power_table_form.h"
 #include "bench/measure/switch_channel_form.h"
 #include "bench/measure/temperature_test_form.h"
 #include "platform/program_folder.h"
+#include "platform/qt/dialog_service.h"
 #include "platform/qt/quiet_setters.h"
 #include "platform/qt/status_bar_panels.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -226,24 +228,47 @@ void TMainPanel::FormActivate()
 
 bool TMainPanel::LoadConfig(const std::string& fileName)
 {
-    std::error_code ec;
-    if (!std::filesystem::exists(fileName, ec))
-        SaveConfig(fileName);
-    if (!ReadMainConfigVersion(fileName))
+    BenchState& state = context_.state;
+    // Applies the file into the state, then loads the chosen chip between two
+    // settings of the QM7200 link: every start that applied the file runs on
+    // that link, whatever the chip's definition chose.
+    const ConfigStartup startup = bench::LoadConfig(fileName, state.Settings, state, state.Definition, [this] {
+        if (forms_.Option)
+            forms_.Option->GetSELUP();
+    });
+    if (!startup.file.problem.empty())
+        setStatusText(0, startup.file.problem);
+    if (!startup.applied)
         return false;
-    // Every start that applied the file runs on the QM7200 link, whatever
-    // the chosen chip's definition sets.
-    STND& chip = context_.state.ChipState;
-    chip.InterfaceKind = kLinkQm7200;
+    const QmSettings& settings = state.Settings;
+    if (forms_.ADCForm)
+        forms_.ADCForm->ApplyOutputChoice(settings.AdcOutMode, settings.AdcOutBitsIndex);
     if (forms_.Option)
-        forms_.Option->GetSELUP();
-    chip.InterfaceKind = kLinkQm7200;
+        forms_.Option->DisableLinkLists();
     return true;
 }
 
 void TMainPanel::SaveConfig(const std::string& fileName)
 {
-    WriteMainConfigIfMissing(fileName);
+    BenchState& state = context_.state;
+    QmSettings& settings = state.Settings;
+    if (forms_.ADCForm) {
+        settings.AdcOutMode = forms_.ADCForm->OutMode;
+        settings.AdcOutBitsIndex = forms_.ADCForm->OutBitsIndex;
+    }
+    if (forms_.Option && forms_.Option->Photo)
+        settings.OptoCoupler = forms_.Option->Photo->isChecked();
+    std::string problem;
+    if (bench::SaveConfig(fileName, settings, state, state.Definition, &problem))
+        return;
+    if (context_.dialogs) {
+        platform::MessageRequest request;
+        request.title = windowTitle();
+        request.text = QStringLiteral("The settings were not saved: ") + QString::fromStdString(problem);
+        request.icon = platform::MessageIcon::Warning;
+        request.buttons = platform::kButtonOk;
+        context_.dialogs->message(this, request);
+    }
 }
 
 void TMainPanel::FormClose()

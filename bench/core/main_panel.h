@@ -64,8 +64,12 @@ public:
     QRect ChildPlace(int slot) const;
 
     // Reads the settings file (writing the defaults first when it is
-    // missing) and applies it; true when it was applied.
+    // missing) and applies it: the stored choices, the QM7200 link and the
+    // chosen chip's definition. True when it was applied; a file whose first
+    // line is not the version text applies nothing.
     virtual bool LoadConfig(const std::string& fileName);
+    // Writes every choice to the settings file, replacing it whole; a file
+    // that cannot be written is reported and the old one stays.
     virtual void SaveConfig(const std::string& fileName);
 
     // ChipLinkHost

@@ -1,5 +1,7 @@
 #include "bench/measure/switch_channel_form.h"
 
+#include "platform/qt/dialog_service.h"
+
 namespace qm::bench {
 
 TWeightCAL::TWeightCAL(BenchContext& context, BenchForms& forms, QWidget* parent)
@@ -9,7 +11,40 @@ TWeightCAL::TWeightCAL(BenchContext& context, BenchForms& forms, QWidget* parent
     setWindowTitle(QStringLiteral("Switch ADC Channel Test"));
 }
 
-void TWeightCAL::LoadConfig(const std::string&) {}
-void TWeightCAL::SaveConfig(const std::string&) {}
+void TWeightCAL::FormCreate()
+{
+    settings_ = StepAdcSettings{};
+    settings_.deriveChannelCounts();
+}
+
+void TWeightCAL::LoadConfig(const std::string& fileName)
+{
+    const StepAdcFileResult result = LoadStepAdcFile(fileName, settings_);
+    // One box for everything that went wrong with the file.
+    std::string problems = result.problem;
+    for (const std::string& problem : result.content.problems)
+        problems += (problems.empty() ? "" : "\n") + problem;
+    if (!problems.empty())
+        report(problems);
+}
+
+void TWeightCAL::SaveConfig(const std::string& fileName)
+{
+    std::string problem;
+    if (!SaveStepAdcFile(fileName, settings_, &problem))
+        report(problem.empty() ? "cannot write " + fileName : problem);
+}
+
+void TWeightCAL::report(const std::string& problem)
+{
+    if (!context_.dialogs)
+        return;
+    platform::MessageRequest request;
+    request.title = windowTitle();
+    request.text = QString::fromStdString(problem);
+    request.icon = platform::MessageIcon::Critical;
+    request.buttons = platform::kButtonOk;
+    context_.dialogs->message(this, request);
+}
 
 } // namespace qm::bench

@@ -2,6 +2,7 @@
 // TWeightCAL, "Switch ADC Channel Test": holds the switched-channel step
 // settings and keeps them in the step file; never shown.
 #include "bench/core/bench_form.h"
+#include "bench/measure/step_adc_file.h"
 
 #include <string>
 
@@ -12,10 +13,22 @@ class TWeightCAL : public BenchForm {
 public:
     TWeightCAL(BenchContext& context, BenchForms& forms, QWidget* parent = nullptr);
 
-    // Seam: reads the step file into the settings.
+    // The default settings: 2 and 0 for the two lists, no channel, values 0.
+    void FormCreate() override;
+    // Reads the step file into the settings, writing it first when it is
+    // missing. A file that cannot be read or written is reported in a
+    // message box; the settings then stay as they were.
     virtual void LoadConfig(const std::string& fileName);
-    // Seam: writes the settings to the step file.
+    // Writes the settings to the step file (replacing it whole).
     virtual void SaveConfig(const std::string& fileName);
+
+    StepAdcSettings& Settings() { return settings_; }
+    const StepAdcSettings& Settings() const { return settings_; }
+
+private:
+    void report(const std::string& problem);
+
+    StepAdcSettings settings_;
 };
 
 } // namespace qm::bench

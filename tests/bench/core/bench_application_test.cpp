@@ -4,6 +4,7 @@
 
 #include <QAction>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -82,7 +83,10 @@ TEST_F(BenchAppTest, FirstStartWritesTheSettingsFileReadsItAndRunsOnTheQm7200Lin
 {
     ASSERT_FALSE(std::filesystem::exists(settingsPath()));
     startApp();
-    EXPECT_EQ(readBytes(settingsPath()), "QM720x ENOB V1.3\r\n");
+    // The version line, then every group from the defaults; read back at once.
+    const std::string written = readBytes(settingsPath());
+    EXPECT_EQ(written.rfind("QM720x ENOB V1.3\r\n   0   0", 0), 0u) << written;
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 26);
     EXPECT_EQ(chip().InterfaceKind, kLinkQm7200);
     EXPECT_TRUE(log.contains("TOption.GetSELUP kind=5"));
     EXPECT_EQ(chip().ChipIndex, 0);
@@ -112,7 +116,7 @@ TEST_F(BenchAppTest, AcceptsTheVersionLineWithEitherLineEndOrAByteOrderMark)
     }
 }
 
-TEST_F(BenchAppTest, AnotherFirstLineAppliesNothingAndKeepsTheFile)
+TEST_F(BenchAppTest, AnotherFirstLineAppliesNothingUntilTheCloseRewritesTheFile)
 {
     const std::string lines[] = {
         "QM720x ENOB V1.2", "qm720x enob v1.3", "QM720x ENOB V1.3 ", " QM720x ENOB V1.3",
@@ -131,20 +135,25 @@ TEST_F(BenchAppTest, AnotherFirstLineAppliesNothingAndKeepsTheFile)
         for (const char* item : {"Memu_File", "SaveFluke1", "DownloadReg1", "Menu_ReadAdc", "Regist", "Fluke1",
                                  "Power1", "USBScan", "Menu_ReadRAM"})
             EXPECT_TRUE(main().MenuItem(item)->isVisible()) << item;
-        // Closing must not replace a settings file it could not read.
-        main().close();
         EXPECT_EQ(readBytes(settingsPath()), content);
+        // Closing writes the current state in this version's layout.
+        main().close();
+        EXPECT_EQ(readBytes(settingsPath()).rfind("QM720x ENOB V1.3\r\n   0   0  ", 0), 0u);
         app.reset();
     }
 }
 
-TEST_F(BenchAppTest, ClosingNeverOverwritesAnExistingSettingsFile)
+TEST_F(BenchAppTest, ClosingWritesBackWhatAShortFileHeldAndTheRestFromTheState)
 {
-    const std::string full = "QM720x ENOB V1.3\r\n   2   5  15   5   0\r\nTRUE\r\n";
-    writeBytes(settingsPath(), full);
+    const std::string part = "QM720x ENOB V1.3\r\n   2   0   3   1   2\r\nTRUE\r\n";
+    writeBytes(settingsPath(), part);
     startApp();
     main().close();
-    EXPECT_EQ(readBytes(settingsPath()), full);
+    const std::string full = readBytes(settingsPath());
+    // Chip 2 on the QM7200 link with the forced port, baud and parity; the
+    // first flag as read, the next from the defaults.
+    EXPECT_EQ(full.rfind("QM720x ENOB V1.3\r\n   2   5  15   5   0\r\nTRUE\r\nFALSE\r\n", 0), 0u) << full;
+    EXPECT_EQ(std::count(full.begin(), full.end(), '\n'), 26);
 }
 
 TEST_F(BenchAppTest, ASettingsFileThatCannotBeReadLeavesTheLinkOnRs232AndIsLeftAlone)

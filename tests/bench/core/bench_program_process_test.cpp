@@ -93,18 +93,24 @@ class BenchProgramProcess : public testing::TestWithParam<int> {};
 TEST_P(BenchProgramProcess, StartsInItsFolderAndEndsCleanlyOnATerminationSignal)
 {
     qm::test::TempDir folder;
+    fs::copy(QM_SHIPPED_INCLUDE_DIR, folder.file("INCLUDE"), fs::copy_options::recursive);
     BenchProgram program(folder.path());
     ASSERT_TRUE(program.started());
-    // Start-up writes the missing settings file into the program's own folder.
+    // Start-up writes the missing settings file into the program's own folder
+    // (chip 0 on the RS232 link: nothing applied yet) and the step file after it.
     const fs::path settings = folder.file("QmADC.cfg");
-    ASSERT_TRUE(waitFor([&] { return readBytes(settings) == "QM720x ENOB V1.3\r\n"; }))
-        << "no settings file appeared in " << folder.path();
+    ASSERT_TRUE(waitFor([&] { return fs::exists(folder.file("StepADC.txt")); }))
+        << "no step file appeared in " << folder.path();
+    EXPECT_EQ(readBytes(settings).rfind("QM720x ENOB V1.3\r\n   0   0  ", 0), 0u);
     program.signal(GetParam());
     const auto status = program.waitForExit();
     ASSERT_TRUE(status.has_value()) << "the program did not end after the signal";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    EXPECT_EQ(readBytes(settings), "QM720x ENOB V1.3\r\n");
+    // Closing wrote what start-up applied: chip 0 on the QM7200 link with the
+    // fixed port, baud and parity, and the opto-coupler box the chip load checked.
+    const std::string closed = readBytes(settings);
+    EXPECT_EQ(closed.rfind("QM720x ENOB V1.3\r\n   0   5  15   5   0\r\n", 0), 0u) << closed;
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndInt, BenchProgramProcess, testing::Values(SIGTERM, SIGINT));

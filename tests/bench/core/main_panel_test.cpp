@@ -146,6 +146,7 @@ TEST_F(MainPanelTest, TheTemperatureFormsTimerRunsFromItsMenuUntilTheFormCloses)
 
 TEST_F(MainPanelTest, AfterAUsbConnectionTheCaptionsNameTheChip)
 {
+    forms().Option->CbSeluP->clear();
     forms().Option->CbSeluP->addItems({"QM7206A", "52R40 board"});
     chip().ChipIndex = 1;
     chip().InterfaceKind = kLinkRs232;
@@ -168,7 +169,7 @@ TEST_F(MainPanelTest, AfterAUsbConnectionTheCaptionsNameTheChip)
 
 TEST_F(MainPanelTest, AChipListWithoutTheStoredIndexLeavesTheChipTextEmpty)
 {
-    chip().ChipIndex = 3;
+    chip().ChipIndex = 64; // one past the default chip texts
     main().USBClient();
     EXPECT_EQ(main().windowTitle(), QStringLiteral("QM720x ENOB V1.3 ---- Now Chip is  "));
 }

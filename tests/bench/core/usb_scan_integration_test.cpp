@@ -32,6 +32,7 @@ protected:
         app = std::make_unique<BenchApplication>(BenchServices{clock, pump, dialogs, folder.folder()},
                                                  std::make_unique<EmulatedAdapterFactory>(backend));
         app->Start();
+        app->forms().Option->CbSeluP->clear();
         app->forms().Option->CbSeluP->addItems({"QM7206", "QM7200"});
     }
 

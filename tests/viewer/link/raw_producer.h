@@ -6,12 +6,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <csignal>
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/mman.h>
@@ -20,9 +23,32 @@
 
 namespace qm::test {
 
+// Objects of a test process that died before its destructors ran (a crash,
+// a sanitizer abort) stay in /dev/shm; names carry the pid, so they are
+// swept once the process is gone.
+inline void SweepDeadTestObjects()
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ec)) {
+        std::string name = entry.path().filename().string();
+        const std::string bare = name.rfind("sem.", 0) == 0 ? name.substr(4) : name;
+        if (bare.rfind("qmt", 0) != 0)
+            continue;
+        const auto end = bare.find('_');
+        if (end == std::string::npos || end == 3)
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::strtol(bare.substr(3, end - 3).c_str(), nullptr, 10));
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM)
+            continue;
+        std::filesystem::remove(entry.path(), ec);
+    }
+}
+
 inline std::string UniqueLinkPrefix()
 {
     static std::atomic<int> counter {0};
+    static const bool swept = (SweepDeadTestObjects(), true);
+    (void)swept;
     return "qmt" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1)) + "_";
 }
 
