@@ -23,8 +23,14 @@ for target in chip_definition_fuzz settings_fuzz step_adc_fuzz; do
   trap 'rm -rf "$work"' EXIT
   echo "== $target: ${seconds}s"
   # New inputs go to a scratch folder so the checked-in seeds stay as they are.
-  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$build/" "$work" "$seeds"
+  log="$build/$target.log"
+  if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$build/" "$work" "$seeds" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzz: $target failed; the input is in $build/" >&2
+    exit 1
+  fi
+  grep -E "^(Done|stat::number_of_executed_units)" "$log" || tail -n 3 "$log"
   rm -rf "$work"
   trap - EXIT
 done

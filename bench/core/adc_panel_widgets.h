@@ -22,6 +22,8 @@ signals:
     void clicked();
 
 protected:
+    // The press is taken so that the release comes back to this label.
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 

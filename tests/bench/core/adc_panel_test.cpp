@@ -28,6 +28,8 @@ void click(QWidget* widget)
     QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &press);
+    // A press the panel left to its parent would send the release there too.
+    EXPECT_TRUE(press.isAccepted()) << widget->objectName().toStdString();
     QCoreApplication::sendEvent(widget, &release);
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <thread>
@@ -104,6 +106,7 @@ TEST(EnobProgram, WithAProducerShowsTheStreamAndStopsOnSigterm)
 {
     test::RawProducer producer;
     std::optional<std::vector<std::uint8_t>> reply;
+    std::atomic<bool> producerDone{false};
     // Everything is written before the viewer starts: the first record waits
     // in the mapping, so the link threads find it the moment they start.
     std::thread producerThread([&] {
@@ -113,6 +116,7 @@ TEST(EnobProgram, WithAProducerShowsTheStreamAndStopsOnSigterm)
         for (int i = 0; i < 10; ++i)
             producer.Send(test::MakeRecord(1, 0, 0, t + 100u * static_cast<unsigned>(i), test::SamplePayload({i})));
         reply = producer.Receive();
+        producerDone = true;
     });
 
     std::uint32_t windowId = 0;
@@ -124,7 +128,10 @@ TEST(EnobProgram, WithAProducerShowsTheStreamAndStopsOnSigterm)
             auto* poll = new QTimer(&view);
             const auto deadline = std::chrono::steady_clock::now() + 20s;
             QObject::connect(poll, &QTimer::timeout, &view, [&, poll, deadline] {
-                if (view.liveSampleCount() < 10 && std::chrono::steady_clock::now() < deadline)
+                // Wait for the reply too: a busy machine may run the access
+                // thread after the samples are shown, and the close would drop it.
+                const bool complete = view.liveSampleCount() >= 10 && producerDone;
+                if (!complete && std::chrono::steady_clock::now() < deadline)
                     return;
                 poll->stop();
                 samplesSeen = view.liveSampleCount();
