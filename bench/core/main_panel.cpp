@@ -2,11 +2,15 @@
 
 #include "bench/core/adapter_control.h"
 #include "bench/core/adc_panel.h"
+#include "bench/core/hex_keypad.h"
 #include "bench/core/mdi_child_host.h"
 #include "bench/core/options_form.h"
 #include "bench/core/qm_base.h"
+#include "bench/core/qm_up.h"
 #include "bench/core/ram_panel.h"
+#include "bench/core/read_ram.h"
 #include "bench/core/register_panel.h"
+#include "bench/core/restore_win.h"
 #include "bench/core/screen_fit.h"
 #include "bench/core/settings_file_apply.h"
 #include "bench/measure/analysis_form.h"
@@ -29,6 +33,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <filesystem>
 
 namespace qm::bench {
@@ -37,6 +43,8 @@ namespace {
 
 const QString kMainCaption = QStringLiteral("QM720x ENOB V1.3");
 const QString kChipCaptionJoin = QStringLiteral(" ---- Now Chip is  ");
+// The placement file is named after the program: "Qm7206HID.wst".
+constexpr char kPlacementProgramName[] = "Qm7206HID";
 
 enum class Visibility { Always, ChipDependent };
 
@@ -173,6 +181,7 @@ void TMainPanel::FormCreate()
     if (programFolder_.empty())
         programFolder_ = platform::programFolder();
     context_.programFolder = programFolder_;
+    restoreWin_ = std::make_unique<TRestoreWin>(programFolder_, kPlacementProgramName);
 
     // 2. Keep the window on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -215,8 +224,28 @@ void TMainPanel::hideEveryChild()
     ShowChild(forms_.TMP, kSlotTemperature, false);
 }
 
+void TMainPanel::placeForms()
+{
+    if (!restoreWin_)
+        return;
+    // Every form is remembered; only the main window, the chip link form and
+    // the keypad keep their designed position (the keypad's size is fixed).
+    std::vector<PlacedForm> placed{{this, true, true}, {forms_.QmUp, true, true, "Qm_UP"},
+        {forms_.QmPopSelHex, true, false}};
+    for (QWidget* form : std::initializer_list<QWidget*>{forms_.QmBase, forms_.Option, forms_.QmRam, forms_.QmReg2,
+             forms_.ADCForm, forms_.AnxADC, forms_.WeightCAL, forms_.FLUKE, forms_.FPower, forms_.TMP})
+        placed.push_back({form, false, true});
+    placed.erase(std::remove_if(placed.begin(), placed.end(), [](const PlacedForm& p) { return p.Form.isNull(); }),
+        placed.end());
+    restoreWin_->SetForms(std::move(placed));
+}
+
 void TMainPanel::FormActivate()
 {
+    // Placements first, once, before the start-up work.
+    placeForms();
+    if (restoreWin_)
+        restoreWin_->ActivateHook();
     hideEveryChild();
     LoadConfig(context_.programFolder + "QmADC.cfg");
     if (forms_.WeightCAL)
@@ -302,6 +331,9 @@ void TMainPanel::closeEvent(QCloseEvent* event)
     if (!closed_) {
         closed_ = true;
         FormClose();
+        placeForms();
+        if (restoreWin_)
+            restoreWin_->CloseHook(true);
     }
     event->accept();
     emit mainClosed();
@@ -370,7 +402,13 @@ void TMainPanel::SavePower1Click() {}
 void TMainPanel::DownLoadFluke1Click() {}
 void TMainPanel::DownloadReg1Click() {}
 void TMainPanel::DownloadPower1Click() {}
-void TMainPanel::Menu_ReadRAMClick() {}
+void TMainPanel::Menu_ReadRAMClick()
+{
+    if (!forms_.QmUp)
+        return;
+    QmUpRamReadLink link(*forms_.QmUp);
+    ReadRam(context_.state, link, *this);
+}
 
 void TMainPanel::SMenu_OptionClick()
 {

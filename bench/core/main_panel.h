@@ -10,6 +10,7 @@
 #include <QRect>
 
 #include <array>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -24,6 +25,7 @@ class StatusBarPanels;
 namespace qm::bench {
 
 class AdapterControl;
+class TRestoreWin;
 
 // Slots of the child placement table.
 enum ChildSlot : int {
@@ -83,6 +85,8 @@ public:
     // The progress gauge above the status bar, shown by the measurement runs.
     QProgressBar* Gauge1() const;
     QMdiArea* MdiArea() const { return mdiArea_; }
+    // The window placement component; exists from FormCreate on.
+    TRestoreWin* RestoreWin1() const { return restoreWin_.get(); }
 
     // Menu items by name (e.g. "USBScan", "Memu_File"); null when unknown.
     QAction* MenuItem(const QString& name) const;
@@ -119,6 +123,7 @@ protected:
 private:
     void buildMenus();
     void hideEveryChild();
+    void placeForms();
 
     BenchContext& context_;
     BenchForms& forms_;
@@ -130,6 +135,7 @@ private:
     std::array<QRect, kSlotCount> placements_{};
     bool closed_ = false;
     bool destroyed_ = false;
+    std::unique_ptr<TRestoreWin> restoreWin_;
 };
 
 } // namespace qm::bench
