@@ -44,6 +44,13 @@ void CGridPainter::PaintHeader()
     painter_.fillRect(ToQRect(header), grid_.GetHeader().GetColor());
     painter_.save();
     painter_.setFont(grid_.GetHeader().GetFont());
+    // Scrolled sections first, kept out of the fixed part; then the fixed ones.
+    const int fixedRight = geo.FixedArea().right;
+    painter_.setClipRect(QRect(fixedRight, header.top, std::max(header.right - fixedRight, 0), header.Height()));
+    paintFixed_ = false;
+    PaintSections(grid_.GetHeader().GetSections());
+    painter_.setClipping(false);
+    paintFixed_ = true;
     PaintSections(grid_.GetHeader().GetSections());
     painter_.setPen(palette_.color(QPalette::Dark));
     painter_.drawLine(header.left, header.bottom - 2, header.right, header.bottom - 2);
@@ -56,7 +63,7 @@ void CGridPainter::PaintSections(const CGridHeaderSections& sections)
 {
     for (int i = 0; i < sections.GetCount(); ++i) {
         const CGridHeaderSection* s = sections.GetItem(i);
-        if (!s->GetScreenRect().IsEmpty() && s->GetVisible())
+        if (s->IsInFixedColumns() == paintFixed_ && !s->GetScreenRect().IsEmpty() && s->GetVisible())
             PaintSection(*s);
         PaintSections(s->GetSections());
     }

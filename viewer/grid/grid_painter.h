@@ -28,6 +28,7 @@ private:
     CVirtualGrid& grid_;
     QPainter& painter_;
     const QPalette& palette_;
+    bool paintFixed_ = false;
 };
 
 } // namespace qm::viewer

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace qm::bench {
 namespace {
@@ -79,6 +80,38 @@ TEST_F(NoiseResultSlots, PairFillsBothChannelsAndLeavesFiveAndThirteen)
                  {17, 27136.0 / 256},
                  {18, 26112.0 / 256},
                  {19, 25095}});
+}
+
+TEST_F(NoiseResultSlots, TemperatureBoxShows256TimesTheMeanAndStoresTheShiftedMean)
+{
+    NoiseScale scale;
+    scale.ShiftDivisor = 4;
+    scale.ResolutionBits = 22;
+    // Shifted values 1 and 3 (5 / 4 and 13 / 4 truncated).
+    const NoiseFigures f = SingleChannelStatistics(std::vector<double>{5, 13}, scale, true);
+    EXPECT_EQ(PanelTextsOf(f).Offset, "512.00");
+    WriteSingleChannelSlots(slots, f, true);
+    EXPECT_DOUBLE_EQ(slots[4], 2);
+    EXPECT_DOUBLE_EQ(slots[10], 1);
+    EXPECT_DOUBLE_EQ(slots[9], 2); // (round(13 x 256 / 4) - round(5 x 256 / 4)) / 256
+}
+
+TEST_F(NoiseResultSlots, ConstantTemperatureChannelStoresTwentyFourBits)
+{
+    NoiseScale scale;
+    scale.ResolutionBits = 24;
+    const PairFigures f =
+        PairStatistics(std::vector<double>{10, 12, 10, 12}, std::vector<double>{300, 300, 300, 300}, scale);
+    WritePairSlots(slots, f);
+    EXPECT_DOUBLE_EQ(slots[12], 300);
+    EXPECT_DOUBLE_EQ(slots[16], 24);
+    EXPECT_DOUBLE_EQ(slots[19], 24);
+    EXPECT_DOUBLE_EQ(slots[17], 1.0 / 256);
+    EXPECT_DOUBLE_EQ(slots[18], 0);
+    EXPECT_DOUBLE_EQ(slots[4], 11);
+    EXPECT_DOUBLE_EQ(slots[10], 1);
+    EXPECT_DOUBLE_EQ(slots[8], 24);
+    EXPECT_DOUBLE_EQ(slots[11], 23);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace qm::viewer {
 namespace {
 
@@ -57,6 +60,26 @@ TEST(GridRows, CountWithoutUpdateNeverRepaints)
     EXPECT_EQ(g.grid.VertScrollBar().max, 0) << "bars follow only at the next update";
     g.grid.UpdateAll();
     EXPECT_EQ(g.grid.VertScrollBar().max, 499);
+}
+
+TEST(GridRows, CountWithoutUpdateMayComeFromAnotherThread)
+{
+    // The stream threads grow the count while the window thread updates.
+    AttachedGrid g;
+    g.grid.AddColumn("a", 50, 0);
+    g.grid.SetRowHeight(20);
+    std::atomic<bool> done {false};
+    std::thread writer([&] {
+        for (std::int32_t n = 1; n <= 20000; ++n)
+            g.grid.SetRowCountNoUpdate(n);
+        done = true;
+    });
+    while (!done)
+        g.grid.UpdateAll();
+    writer.join();
+    g.grid.UpdateAll();
+    EXPECT_EQ(g.grid.GetRowCount(), 20000);
+    EXPECT_EQ(g.grid.VertScrollBar().max, 19999);
 }
 
 TEST(GridRows, ChangedCountUpdatesTheGridAndTheSameCountDoesNot)
