@@ -334,10 +334,11 @@ void CGridHeader::LayoutUpdate()
 
 void CGridHeader::SectionsChanged()
 {
+    // Lay out only: a rebuild here would trim a section the owner is still
+    // filling with children.
+    UpdateSections();
     if (grid_)
-        grid_->LayoutUpdate();
-    else
-        UpdateSections();
+        grid_->UpdateAll();
 }
 
 namespace {

@@ -85,19 +85,28 @@ void CVirtualGridCtrl::InvalidateRect(const GridRect& rect)
 
 void CVirtualGridCtrl::ScrollBarsChanged()
 {
-    if (syncing_)
+    // Showing or hiding a bar resizes the viewport, which updates the grid
+    // and lands here again; mirror once more after such a round.
+    if (syncing_) {
+        resyncPending_ = true;
         return;
+    }
     syncing_ = true;
-    const GridScrollBar& h = grid_.HorzScrollBar();
-    const GridScrollBar& v = grid_.VertScrollBar();
-    MirrorBar(horizontalScrollBar(), h, grid_.GetHorzLineStep());
-    MirrorBar(verticalScrollBar(), v, 1);
-    const auto hPolicy = h.shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
-    const auto vPolicy = v.shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
-    if (horizontalScrollBarPolicy() != hPolicy)
-        setHorizontalScrollBarPolicy(hPolicy);
-    if (verticalScrollBarPolicy() != vPolicy)
-        setVerticalScrollBarPolicy(vPolicy);
+    for (int round = 0; round < 3; ++round) {
+        resyncPending_ = false;
+        const GridScrollBar& h = grid_.HorzScrollBar();
+        const GridScrollBar& v = grid_.VertScrollBar();
+        MirrorBar(horizontalScrollBar(), h, grid_.GetHorzLineStep());
+        MirrorBar(verticalScrollBar(), v, 1);
+        const auto hPolicy = h.shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        const auto vPolicy = v.shown ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        if (horizontalScrollBarPolicy() != hPolicy)
+            setHorizontalScrollBarPolicy(hPolicy);
+        if (verticalScrollBarPolicy() != vPolicy)
+            setVerticalScrollBarPolicy(vPolicy);
+        if (!resyncPending_)
+            break;
+    }
     syncing_ = false;
 }
 

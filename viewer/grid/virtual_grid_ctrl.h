@@ -47,6 +47,7 @@ private:
 
     CVirtualGrid grid_;
     bool syncing_ = false;
+    bool resyncPending_ = false;
 };
 
 } // namespace qm::viewer

@@ -199,6 +199,31 @@ TEST_F(NestedHeader, SynchronisingTrimsLeavesPastTheLastColumn)
     EXPECT_EQ(header.GetSections()[1]->GetBoundsRect(), (GridRect {50, 0, 65, 34}));
 }
 
+TEST(GridHeader, SectionsAddedByTheOwnerAreLaidOutAndKept)
+{
+    AttachedGrid g;
+    g.grid.AddColumn("a", 30, 0);
+    g.grid.AddColumn("b", 40, 0);
+    CGridHeaderSections& top = g.grid.GetHeader().GetSections();
+    // Group both columns under one caption: a parent over two new leaves.
+    top.Delete(1);
+    top.Delete(0);
+    g.view.Reset();
+    CGridHeaderSection* group = top.Add();
+    group->SetCaption("Group");
+    group->GetSections().Add();
+    group->GetSections().Add();
+    EXPECT_GT(g.view.invalidateAll, 0);
+    ASSERT_EQ(top.GetCount(), 1);
+    EXPECT_EQ(group->GetBoundsRect(), (GridRect {0, 0, 70, 17}));
+    EXPECT_EQ(group->GetSections()[1]->GetBoundsRect(), (GridRect {30, 17, 70, 34}));
+    // A later column change keeps the grouping.
+    g.grid.GetColumn(0)->SetWidth(35);
+    ASSERT_EQ(top.GetCount(), 1);
+    EXPECT_EQ(group->GetCaption(), "Group");
+    EXPECT_EQ(group->GetBoundsRect(), (GridRect {0, 0, 75, 17}));
+}
+
 TEST(GridHeaderSection, ResizingAParentPastTheColumnsMovesTheChangeToItsLastChild)
 {
     CVirtualGrid grid;

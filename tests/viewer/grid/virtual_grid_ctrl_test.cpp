@@ -94,6 +94,24 @@ TEST_F(GridCtrlTest, ScrollBarsMirrorTheGridsScrollState)
     EXPECT_EQ(ctrl.horizontalScrollBar()->value(), 8);
 }
 
+TEST_F(GridCtrlTest, BarsThatAppearKeepTheViewportAndTheGridInStep)
+{
+    // 21 columns are wider than the window: the horizontal bar shows and
+    // takes height from the cell area.
+    ctrl.SetRowCount(1000);
+    QApplication::processEvents();
+    const GridRect client = ctrl.Grid().ClientRect();
+    EXPECT_EQ(client.Width(), ctrl.viewport()->width());
+    EXPECT_EQ(client.Height(), ctrl.viewport()->height());
+    EXPECT_TRUE(ctrl.Grid().HorzScrollBar().shown);
+    EXPECT_EQ(ctrl.verticalScrollBar()->maximum(), ctrl.Grid().VertScrollBar().MaxPos());
+    EXPECT_EQ(ctrl.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    ctrl.SetRowCount(1);
+    QApplication::processEvents();
+    EXPECT_EQ(ctrl.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(ctrl.Grid().ClientRect().Width(), ctrl.viewport()->width());
+}
+
 TEST_F(GridCtrlTest, EmptyGridPaintsWithoutAskingForCells)
 {
     ctrl.SetRowCount(0);
