@@ -13,6 +13,7 @@
 #include "bench/core/restore_win.h"
 #include "bench/core/screen_fit.h"
 #include "bench/core/settings_file_apply.h"
+#include "bench/core/step_table_files.h"
 #include "bench/measure/analysis_form.h"
 #include "bench/measure/fluke_table_form.h"
 #include "bench/measure/power_table_form.h"
@@ -395,13 +396,107 @@ std::string TMainPanel::statusText(int panel) const
     return statusBar_->panelText(panel).toStdString();
 }
 
-// Step-table files and Read RAM are filled by the step-table work.
-void TMainPanel::SaveFluke1Click() {}
-void TMainPanel::SaveReg1Click() {}
-void TMainPanel::SavePower1Click() {}
-void TMainPanel::DownLoadFluke1Click() {}
-void TMainPanel::DownloadReg1Click() {}
-void TMainPanel::DownloadPower1Click() {}
+// ---- File menu: the step tables of the temperature test ----------------
+
+namespace {
+
+// A step file that could not be written or read is said so; a missing file
+// to load is not an error (the tables are simply empty then).
+void WarnStepFileProblem(QWidget* parent, platform::DialogService* dialogs, const QString& text,
+    const std::string& problem)
+{
+    if (dialogs == nullptr)
+        return;
+    platform::MessageRequest request;
+    request.title = parent->windowTitle();
+    request.text = problem.empty() ? text : text + QStringLiteral(": ") + QString::fromStdString(problem);
+    request.icon = platform::MessageIcon::Warning;
+    request.buttons = platform::kButtonOk;
+    dialogs->message(parent, request);
+}
+
+template <class StepForm>
+void SaveInstrumentForm(QWidget* parent, BenchContext& context, const StepForm* form, const char* fileName)
+{
+    if (form == nullptr)
+        return;
+    std::string problem;
+    if (!SaveInstrumentSteps(std::filesystem::path(context.programFolder + fileName), form->Steps(), &problem))
+        WarnStepFileProblem(parent, context.dialogs, QStringLiteral("%1 was not saved").arg(QString::fromLatin1(fileName)),
+            problem);
+}
+
+template <class StepForm>
+void LoadInstrumentForm(QWidget* parent, BenchContext& context, StepForm* form, const char* fileName,
+    InstrumentLoadRule rule)
+{
+    if (form == nullptr)
+        return;
+    InstrumentStepTable table = form->Steps();
+    std::string problem;
+    if (LoadInstrumentSteps(std::filesystem::path(context.programFolder + fileName), table, rule, &problem)
+        == StepFileStatus::Unreadable) {
+        WarnStepFileProblem(parent, context.dialogs, QStringLiteral("%1 was not read").arg(QString::fromLatin1(fileName)),
+            problem);
+        return;
+    }
+    form->SetSteps(table);
+}
+
+} // namespace
+
+void TMainPanel::SaveFluke1Click()
+{
+    SaveInstrumentForm(this, context_, forms_.FLUKE, kFlukeStepFile);
+}
+
+void TMainPanel::SavePower1Click()
+{
+    SaveInstrumentForm(this, context_, forms_.FPower, kPowerStepFile);
+}
+
+void TMainPanel::DownLoadFluke1Click()
+{
+    LoadInstrumentForm(this, context_, forms_.FLUKE, kFlukeStepFile, InstrumentLoadRule::SkipEmptySteps);
+}
+
+void TMainPanel::DownloadPower1Click()
+{
+    LoadInstrumentForm(this, context_, forms_.FPower, kPowerStepFile, InstrumentLoadRule::LineByLine);
+}
+
+void TMainPanel::SaveReg1Click()
+{
+    if (!forms_.TMP)
+        return;
+    std::string problem;
+    if (!SaveRegisterSteps(std::filesystem::path(context_.programFolder), forms_.TMP->RegSteps, &problem))
+        WarnStepFileProblem(this, context_.dialogs, QStringLiteral("The register steps were not saved"), problem);
+}
+
+void TMainPanel::DownloadReg1Click()
+{
+    if (!forms_.TMP)
+        return;
+    // A long file keeps the windows alive: each line shows its count and
+    // lets pending events run.
+    const RegisterLineProgress progress = [this](int linesDone) {
+        setStatusText(0, kRegisterDownloadProgress + std::to_string(linesDone));
+        context_.waits.pump().processEvents();
+    };
+    const RegisterLoadResult result
+        = LoadRegisterSteps(std::filesystem::path(context_.programFolder), forms_.TMP->RegSteps, progress);
+    const bool unreadable = result.Register == StepFileStatus::Unreadable
+        || result.Delay == StepFileStatus::Unreadable || result.Acm == StepFileStatus::Unreadable;
+    if (unreadable) {
+        WarnStepFileProblem(this, context_.dialogs, QStringLiteral("The register steps were not read whole"),
+            result.ErrorText);
+        return;
+    }
+    if (result.Acm == StepFileStatus::Loaded)
+        setStatusText(0, kRegisterDownloadDone);
+}
+
 void TMainPanel::Menu_ReadRAMClick()
 {
     if (!forms_.QmUp)

@@ -1,9 +1,12 @@
 #pragma once
-// TOption, the options dialog "選項": the chip list and the chip link choices.
-// Choosing a chip loads its definition file from the program's INCLUDE
-// folder; the instrument ports are filled by the port work.
+// TOption, the options dialog "選項": the chip list, the chip link choices
+// and the instrument ports. Choosing a chip loads its definition file from
+// the program's INCLUDE folder; the port work is done by PortProbes and the
+// form shows its outcome in the status bar and, for an instrument that did
+// not identify, in a message box.
 #include "bench/core/bench_form.h"
 #include "bench/core/chip_list.h"
+#include "bench/core/port_probes.h"
 #include "bench/core/window_definition_sink.h"
 
 #include <filesystem>
@@ -11,6 +14,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
 
 namespace qm::bench {
 
@@ -20,7 +26,8 @@ public:
     TOption(BenchContext& context, BenchForms& forms, QWidget* parent = nullptr);
 
     // Notes the INCLUDE folder and fills CbSeluP from its chip list (or the
-    // default texts), item 0. Loads no definition.
+    // default texts), item 0; no chip-link port counts as open; CLPT item 0
+    // and disabled. Loads no definition.
     void FormCreate() override;
     // Loads the definition file of chip ChipState.ChipIndex; true when the
     // file was found and read.
@@ -36,8 +43,27 @@ public:
     void SelLPTChange();
 
     // After a settings file was applied the chip link's port, baud, parity
-    // and parallel-port lists are fixed for the run.
+    // and parallel-port lists show the applied (forced) values and are fixed
+    // for the run. No change handler runs: nothing is opened here.
     void DisableLinkLists();
+
+    // The chip link's port list handler: opens (once) and sets up the chosen
+    // port with the chosen baud rate and parity; status panel 0 tells.
+    void TXCOMChange();
+    void TXBaudChange();
+    void TXParityChange();
+    // The instrument probes on the port chosen in the instrument's list (a
+    // change of that list alone opens nothing); status panel 1 tells, a port that opened but
+    // did not identify also gets a message box.
+    void FlukeSelectClick();
+    void PowerSelectClick();
+    void ChamberSelectClick();
+    // Closes the dialog (a modal one ends with the cancel result).
+    void BtCloseClick();
+
+    // The port work; tests put one with simulated instruments in its place.
+    void UsePortProbes(std::unique_ptr<PortProbes> probes);
+    PortProbes& Probes() { return *probes_; }
 
     // Text of chip list item `index`; empty when there is no such item.
     QString ChipText(int index) const;
@@ -52,6 +78,21 @@ public:
     QComboBox* CbSeluP = nullptr;
     QComboBox* SelLPT = nullptr;
     QCheckBox* Photo = nullptr;
+    QRadioButton* SelIOLPT = nullptr;
+    QComboBox* TXCOM = nullptr;
+    QComboBox* TXBaud = nullptr;
+    QComboBox* TXParity = nullptr;
+    QComboBox* CLPT = nullptr;
+    QLabel* Label8 = nullptr;
+    QComboBox* FlukeCOM = nullptr;
+    QPushButton* FlukeSelect = nullptr;
+    QLabel* Label13 = nullptr;
+    QComboBox* PowerCOM = nullptr;
+    QPushButton* PowerSelect = nullptr;
+    QLabel* Label6 = nullptr;
+    QComboBox* ChamberCOM = nullptr;
+    QPushButton* ChamberSelect = nullptr;
+    QPushButton* BtClose = nullptr;
 
 signals:
     void hidden();
@@ -60,7 +101,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void tell(const PortReport& report);
+
     WindowDefinitionSink sink_;
+    std::unique_ptr<PortProbes> probes_;
     ChipLoadResult lastLoad_;
 };
 

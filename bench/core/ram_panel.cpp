@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace qm::bench {
@@ -78,6 +80,7 @@ TQm_RAM::TQm_RAM(BenchContext& context, BenchForms& forms, QWidget* parent)
     SGD->SetFixedRows(1);
     SGD->SetEditable(false);
     SGD->SetDefaultRowHeight(kRowHeight);
+    SGD->setTextElideMode(Qt::ElideNone);
     SGD->setContextMenuPolicy(Qt::CustomContextMenu);
     SGD->installEventFilter(this);
     SGD->viewport()->installEventFilter(this);
@@ -131,12 +134,31 @@ void TQm_RAM::FormCreate()
     int screenWidth = 0;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         screenWidth = screen->geometry().width();
-    move(screenWidth - width() - 20, 40);
-    SGD->SetColWidth(0, kHeaderColWidth);
+    // The widths are minimums: a larger system font widens them so that
+    // "FF" and the row headers are never cut off.
+    ensurePolished();
+    SGD->ensurePolished();
+    // The header's own minimum would widen the narrow columns again once shown.
+    SGD->horizontalHeader()->setMinimumSectionSize(1);
+    const QFontMetrics metrics(SGD->font());
+    const int headerWidth = std::max(kHeaderColWidth, metrics.horizontalAdvance(QStringLiteral("3F0")) + 10);
+    const int dataWidth = std::max(kDataColWidth, metrics.horizontalAdvance(QStringLiteral("FF")) + 10);
+    SGD->SetColWidth(0, headerWidth);
     for (int c = 1; c < kGridSize; ++c) {
-        SGD->SetColWidth(c, kDataColWidth);
+        SGD->SetColWidth(c, dataWidth);
         SGD->SetCells(c, 0, qtext(RamGridModel::ColHeader(c)));
     }
+    const int frame = 2 * SGD->frameWidth();
+    const QMargins margins = layout()->contentsMargins();
+    const int rowHeight = std::max(kRowHeight, metrics.height() + 4);
+    SGD->SetDefaultRowHeight(rowHeight);
+    SGD->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SGD->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    SGD->setMinimumSize(headerWidth + kRamGridSide * dataWidth + frame, kGridSize * rowHeight + frame);
+    resize(SGD->minimumWidth() + margins.left() + margins.right(),
+           SGD->minimumHeight() + PBank[0]->sizeHint().height() + layout()->spacing() + margins.top()
+               + margins.bottom());
+    move(screenWidth - width() - 20, 40);
     dialogColor_ = QColor(128, 128, 128);
     context_.state.Definition.RamBank = 0;
     writeHeaders();

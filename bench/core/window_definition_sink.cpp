@@ -100,6 +100,19 @@ void WindowDefinitionSink::setRegisterGridCell(RegisterGrid grid, int column, in
         g->SetCells(column, row, QString::fromStdString(text));
 }
 
+void WindowDefinitionSink::setRegisterPanelCaption(const std::string& caption)
+{
+    if (forms_.QmReg2)
+        forms_.QmReg2->setWindowTitle(QString::fromStdString(caption));
+}
+
+void WindowDefinitionSink::rebuildRegisterBitGrid(int /*page*/)
+{
+    // The page is the definition's RegPage, which the panel reads itself.
+    if (forms_.QmReg2)
+        forms_.QmReg2->SWSREG();
+}
+
 void WindowDefinitionSink::enableControl(std::string_view controlName)
 {
     if (!forms_.ADCForm)

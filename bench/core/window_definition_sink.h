@@ -29,6 +29,8 @@ public:
     void resetRegisterGrid(RegisterGrid grid, int columns, int rows) override;
     void setRegisterGridRowCount(RegisterGrid grid, int rows) override;
     void setRegisterGridCell(RegisterGrid grid, int column, int row, const std::string& text) override;
+    void setRegisterPanelCaption(const std::string& caption) override;
+    void rebuildRegisterBitGrid(int page) override;
     void enableControl(std::string_view controlName) override;
 
 private:

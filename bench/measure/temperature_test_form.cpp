@@ -12,6 +12,7 @@ TTMP::TTMP(BenchContext& context, BenchForms& forms, QWidget* parent) : BenchFor
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TTMP::Timer1Timer);
+    RegSteps.Steps.resize(kDefaultRegisterSteps);
 }
 
 void TTMP::FormCreate()

@@ -2,6 +2,7 @@
 // TTMP, the "Temperature Test" form. Its one-second timer repaints the result
 // grid from the moment the main menu shows the form until the form closes.
 #include "bench/core/bench_form.h"
+#include "bench/core/step_table_records.h"
 
 class QTimer;
 
@@ -22,6 +23,12 @@ public:
     virtual void Timer1Timer();
 
     QTimer* Timer1 = nullptr;
+
+    // The register-step table (addresses, per-step register values, delay
+    // and reference text) that "Save Reg" and "Download Reg" keep in files;
+    // 48 steps until the mode count changes.
+    static constexpr int kDefaultRegisterSteps = 48;
+    RegisterStepTable RegSteps;
 };
 
 } // namespace qm::bench

@@ -1,6 +1,7 @@
 // The chip definition load's effects reach the windows' controls by name.
 #include "tests/bench/core/emulated_bench_app_fixture.h"
 
+#include "bench/core/qm_base.h"
 #include "bench/core/ram_panel.h"
 #include "bench/core/register_panel.h"
 #include "platform/qt/string_grid.h"
@@ -8,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -42,6 +44,9 @@ TEST_F(WindowSinkTest, OptionalControlsFollowEachLoadedChip)
     QWidget* option = forms().Option;
     QWidget* fluke = addNamed(option, "FlukeCOM", new QComboBox);
     QWidget* chamber = addNamed(option, "ChamberSelect", new QPushButton);
+    // The options form has these controls of its own, and they come first.
+    fluke = option->findChild<QWidget*>(QStringLiteral("FlukeCOM"));
+    chamber = option->findChild<QWidget*>(QStringLiteral("ChamberSelect"));
     const struct {
         int chip;
         bool shown;
@@ -68,12 +73,12 @@ TEST_F(WindowSinkTest, EveryLoadChecksAndLocksTheOptoCouplerBox)
 TEST_F(WindowSinkTest, BanksPageButtonsAndTheByteGridOfTheRegisterPanels)
 {
     QWidget* ram = forms().QmRam;
-    QWidget* reg = forms().QmReg2;
+    TQm_Reg2* reg = forms().QmReg2;
     QWidget* bank1 = addNamed(ram, "PBank1", new QWidget);
     QWidget* bank4 = addNamed(ram, "PBank4", new QWidget);
-    QWidget* page2 = addNamed(reg, "PPAGE2", new QPushButton);
-    QWidget* page4 = addNamed(reg, "PPAGE4", new QPushButton);
-    auto* bytes = addNamed(reg, "SByteReg", new qm::platform::StringGrid(3, 3));
+    QWidget* page2 = reg->PPage[1];
+    QWidget* page4 = reg->PPage[3];
+    qm::platform::StringGrid* bytes = reg->SByteReg;
     chooseChip(0);
     // QM7206: banks 0..3 exist, bank 4 is empty; pages 0..2 have bit registers.
     EXPECT_TRUE(bank1->isVisibleTo(ram));
@@ -89,6 +94,25 @@ TEST_F(WindowSinkTest, BanksPageButtonsAndTheByteGridOfTheRegisterPanels)
     EXPECT_TRUE(bank1->isVisibleTo(ram));
     EXPECT_FALSE(page2->isVisibleTo(reg));
     EXPECT_EQ(bytes->Cells(5, 0), "PWRCN");
+}
+
+TEST_F(WindowSinkTest, ALoadCaptionsTheRegisterPanelAndFillsTheBitGridOfTheStoredPage)
+{
+    TQm_Reg2* reg = forms().QmReg2;
+    definition().RegPage = 1;
+    chooseChip(0); // QM7206: pages 0..2 have bit registers
+    EXPECT_EQ(reg->windowTitle().toStdString(), definition().ProductName + "Register");
+    int first = 0, end = 0;
+    reg->rkrr(first, end);
+    ASSERT_GT(end, first);
+    EXPECT_EQ(first, definition().BitPageCounts[0]);
+    ASSERT_EQ(reg->SREG->RowCount(), end - first);
+    const BitRegisterEntry* entry = forms().QmBase->Lists()->BitRegList.Items(first);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(reg->SREG->Cells(0, 0).toStdString(), entry->Name);
+    EXPECT_EQ(reg->SREG->Cells(1, 0).toStdString(), entry->Bits[0].Name);
+    EXPECT_EQ(reg->SREG->Cells(8, 0).toStdString(), entry->Bits[7].Name);
+    EXPECT_TRUE(reg->PPage[1]->property("selected").toBool());
 }
 
 } // namespace

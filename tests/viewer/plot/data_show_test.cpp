@@ -1,0 +1,156 @@
+#include "viewer/data_show.h"
+
+#include "viewer/plot_renderer.h"
+#include "viewer/plot_scale.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace qm::viewer {
+namespace {
+
+class DataShowTest : public ::testing::Test {
+protected:
+    DataShowTest()
+    {
+        plot.resize(422, 125);
+        plot.show();
+    }
+
+    void Mouse(QEvent::Type type, Qt::MouseButton button, QPoint at)
+    {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+        QMouseEvent event(type, QPointF(at), QPointF(plot.mapToGlobal(at)), button, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&plot, &event);
+    }
+
+    CDataShow plot;
+};
+
+TEST_F(DataShowTest, SizeReachesTheScales)
+{
+    plot.SetRange(0, 700, "x");
+    EXPECT_EQ(plot.WithView([](const PlotView& v) { return v.width(); }), 422);
+    EXPECT_DOUBLE_EQ(plot.WithView([](const PlotView& v) { return v.xscale(); }), 2.0);
+    plot.resize(772, 125);
+    EXPECT_DOUBLE_EQ(plot.WithView([](const PlotView& v) { return v.xscale(); }), 1.0);
+}
+
+TEST_F(DataShowTest, EveryLeftPressNotifiesTheOwnerWhateverTheMode)
+{
+    int clicks = 0;
+    plot.SetClickHandler([&] { ++clicks; });
+    void (CDataShow::*modes[])() = {&CDataShow::SetAreaMode, &CDataShow::SetZoomMode,
+                                    &CDataShow::SetHandMode, &CDataShow::ClearData};
+    int expected = 0;
+    for (auto mode : modes) {
+        (plot.*mode)();
+        Mouse(QEvent::MouseButtonPress, Qt::LeftButton, {100, 50});
+        Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {100, 50});
+        EXPECT_EQ(clicks, ++expected);
+    }
+    Mouse(QEvent::MouseButtonPress, Qt::RightButton, {100, 50});
+    EXPECT_EQ(clicks, expected);
+}
+
+TEST_F(DataShowTest, RightReleaseUndoesAZoomClick)
+{
+    plot.SetZoomMode();
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, {100, 50});
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {100, 50});
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, {300, 20});
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {300, 20});
+    EXPECT_EQ(plot.WithView([](const PlotView& v) { return v.historyCount(); }), 2);
+    Mouse(QEvent::MouseButtonPress, Qt::RightButton, {100, 50});
+    Mouse(QEvent::MouseButtonRelease, Qt::RightButton, {100, 50});
+    EXPECT_EQ(plot.WithView([](const PlotView& v) { return v.zoomLevel(); }), 1);
+    EXPECT_EQ(plot.UndoZoom(), 1);
+    EXPECT_EQ(plot.UndoZoom(), 0);
+}
+
+TEST_F(DataShowTest, AreaDragThroughTheWindowZoomsAtTheNextPaint)
+{
+    for (std::uint32_t t = 0; t < 350; ++t)
+        plot.AddPoint(t, 100);
+    plot.RenderFrame();
+    plot.SetAreaMode();
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, {145, 20});
+    Mouse(QEvent::MouseMove, Qt::NoButton, {245, 60});
+    Mouse(QEvent::MouseButtonRelease, Qt::LeftButton, {245, 60});
+    plot.RenderFrame();
+    EXPECT_EQ(plot.WithView([](const PlotView& v) { return v.xmin(); }), 100);
+    EXPECT_EQ(plot.WithView([](const PlotView& v) { return v.xmax(); }), 200);
+}
+
+TEST_F(DataShowTest, AxisTitlesGoToTheirAxisOnly)
+{
+    const QImage plain = plot.RenderFrame();
+    plot.SetAxisLabel(QStringLiteral("Unint:100uS"), "z");
+    EXPECT_EQ(plot.RenderFrame(), plain);
+    plot.SetAxisLabel(QStringLiteral("Unint:100uS"), "x");
+    EXPECT_NE(plot.RenderFrame(), plain);
+}
+
+TEST_F(DataShowTest, CrossLineFollowsThePointerInsideThePlotArea)
+{
+    const struct {
+        QPoint at;
+        QPoint cross;
+    } cases[] = {
+        {{100, 50}, {100, 50}},
+        {{44, 50}, {0, 0}},    // over the value labels
+        {{200, 80}, {200, 80}},
+        {{200, 110}, {0, 0}},  // over the time strip
+    };
+    for (const auto& c : cases) {
+        Mouse(QEvent::MouseMove, Qt::NoButton, c.at);
+        EXPECT_EQ(plot.WithView([](const PlotView& v) { return QPoint(v.crossX(), v.crossY()); }),
+                  c.cross)
+            << c.at.x() << "," << c.at.y();
+    }
+    // In hand mode moves leave it; the press puts it under the pointer.
+    plot.SetHandMode();
+    Mouse(QEvent::MouseMove, Qt::NoButton, {300, 30});
+    EXPECT_EQ(plot.WithView([](const PlotView& v) { return v.crossX(); }), 0);
+    Mouse(QEvent::MouseButtonPress, Qt::LeftButton, {300, 30});
+    EXPECT_EQ(plot.WithView([](const PlotView& v) { return v.crossX(); }), 300);
+}
+
+TEST_F(DataShowTest, RefreshStartsOnce)
+{
+    EXPECT_FALSE(plot.refreshing());
+    plot.StartRefresh();
+    plot.StartRefresh();
+    EXPECT_TRUE(plot.refreshing());
+}
+
+TEST_F(DataShowTest, SamplesFromAnotherThreadWhilePainting)
+{
+    constexpr std::uint32_t kSamples = 20000;
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (std::uint32_t t = 0; t < kSamples; ++t)
+            plot.AddPoint(t, static_cast<float>(t % 700));
+        done = true;
+    });
+    int frames = 0;
+    while (!done.load()) {
+        plot.RenderFrame();
+        plot.SetRange(0, 350 + frames % 3 * 100, "x");
+        ++frames;
+    }
+    producer.join();
+    plot.RenderFrame();
+    EXPECT_EQ(plot.WithView([](const PlotView& v) { return v.points().count; }), kSamples);
+    EXPECT_EQ(plot.WithView([](const PlotView& v) { return v.ymax(); }), 699);
+}
+
+} // namespace
+} // namespace qm::viewer
