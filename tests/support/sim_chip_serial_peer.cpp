@@ -46,18 +46,4 @@ std::vector<std::uint8_t> SimChipSerialPeer::feed(std::span<const std::uint8_t> 
     }
 }
 
-int SyncedPeerPort::write(const std::uint8_t* data, std::size_t size, int timeoutMs)
-{
-    const int n = inner_->write(data, size, timeoutMs);
-    if (n <= 0)
-        return n;
-    const auto arrived = pair_.receive(static_cast<std::size_t>(n), 5000);
-    const auto reply = peer_.feed(arrived);
-    if (!reply.empty()) {
-        pair_.send(std::span<const std::uint8_t>(reply));
-        pair_.waitUntilSlaveQueued(reply.size(), 5000);
-    }
-    return n;
-}
-
 } // namespace qm::test

@@ -6,6 +6,7 @@
 // for the reply, so the link's waits can run in virtual time.
 #include "platform/serial_port.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/synced_pty_port.h"
 
 #include <array>
 #include <cstdint>
@@ -38,30 +39,13 @@ private:
     std::vector<std::uint8_t> pending_;
 };
 
-// A serial port that forwards to the pseudo-terminal slave, and after each
-// write hands the bytes to the peer at the master end and waits until the
-// peer's answer is queued for the slave.
-class SyncedPeerPort final : public platform::SerialPort {
+// The pseudo-terminal port whose peer is this simulator.
+class SyncedPeerPort final : public SyncedPtyPort {
 public:
     SyncedPeerPort(std::shared_ptr<platform::SerialPort> inner, PtyPair& pair, SimChipSerialPeer& peer)
-        : inner_(std::move(inner)), pair_(pair), peer_(peer)
+        : SyncedPtyPort(std::move(inner), pair, [&peer](std::span<const std::uint8_t> bytes) { return peer.feed(bytes); })
     {
     }
-
-    bool configure(const platform::SerialSettings& s) override { return inner_->configure(s); }
-    bool setDtr(bool on) override { return inner_->setDtr(on); }
-    bool setRts(bool on) override { return inner_->setRts(on); }
-    int write(const std::uint8_t* data, std::size_t size, int timeoutMs) override;
-    int read(std::uint8_t* data, std::size_t size, int timeoutMs) override { return inner_->read(data, size, timeoutMs); }
-    int bytesQueued() override { return inner_->bytesQueued(); }
-    std::uint32_t takeLineErrors() override { return inner_->takeLineErrors(); }
-    void purge() override { inner_->purge(); }
-    int handle() const override { return inner_->handle(); }
-
-private:
-    std::shared_ptr<platform::SerialPort> inner_;
-    PtyPair& pair_;
-    SimChipSerialPeer& peer_;
 };
 
 } // namespace qm::test

@@ -7,6 +7,7 @@
 // waits can run in virtual time.
 #include "platform/serial_port.h"
 #include "tests/support/pty_pair.h"
+#include "tests/support/synced_pty_port.h"
 
 #include <cstdint>
 #include <functional>
@@ -83,27 +84,13 @@ private:
     std::vector<std::uint8_t> pending_;
 };
 
-class SyncedInstrumentPort final : public platform::SerialPort {
+// The pseudo-terminal port whose peer is this simulator.
+class SyncedInstrumentPort final : public SyncedPtyPort {
 public:
     SyncedInstrumentPort(std::shared_ptr<platform::SerialPort> inner, PtyPair& pair, SimInstrument& peer)
-        : inner_(std::move(inner)), pair_(pair), peer_(peer)
+        : SyncedPtyPort(std::move(inner), pair, [&peer](std::span<const std::uint8_t> bytes) { return peer.feed(bytes); })
     {
     }
-
-    bool configure(const platform::SerialSettings& s) override { return inner_->configure(s); }
-    bool setDtr(bool on) override { return inner_->setDtr(on); }
-    bool setRts(bool on) override { return inner_->setRts(on); }
-    int write(const std::uint8_t* data, std::size_t size, int timeoutMs) override;
-    int read(std::uint8_t* data, std::size_t size, int timeoutMs) override { return inner_->read(data, size, timeoutMs); }
-    int bytesQueued() override { return inner_->bytesQueued(); }
-    std::uint32_t takeLineErrors() override { return inner_->takeLineErrors(); }
-    void purge() override { inner_->purge(); }
-    int handle() const override { return inner_->handle(); }
-
-private:
-    std::shared_ptr<platform::SerialPort> inner_;
-    PtyPair& pair_;
-    SimInstrument& peer_;
 };
 
 } // namespace qm::test

@@ -47,12 +47,9 @@ class AdcPanelTest : public EmulatedBenchApp {
 protected:
     void SetUp() override
     {
-        start();
-        backend.plugBulk(0, qm::platform::EmulatedCandidate::bulkAdapter());
-        menu("USBScan")->trigger();
-        ASSERT_TRUE(chip().UsbDev.Opened);
-        // The chip-byte frames reach every address of the emulated chip.
-        chip().InterfaceKind = kLinkSpecial;
+        startConnectedOnSpecialLink();
+        if (HasFatalFailure())
+            return;
         struct F {
             AdcField f;
             int address, width, shift;

@@ -70,6 +70,17 @@ protected:
         app->Start();
         return *app;
     }
+    // Starts, connects the emulated bulk adapter by "USB Scan" and switches to
+    // the Special link, whose chip-byte frames reach every address of the
+    // emulated chip. Callers check HasFatalFailure() after it.
+    void startConnectedOnSpecialLink()
+    {
+        start();
+        backend.plugBulk(0, qm::platform::EmulatedCandidate::bulkAdapter());
+        menu("USBScan")->trigger();
+        ASSERT_TRUE(chip().UsbDev.Opened);
+        chip().InterfaceKind = kLinkSpecial;
+    }
     // Closes the main window as the user would (settings and step file written).
     void closeMain() { app->mainPanel().close(); }
     void restart()

@@ -26,11 +26,9 @@ class RamPanelTest : public EmulatedBenchApp {
 protected:
     void SetUp() override
     {
-        start();
-        backend.plugBulk(0, qm::platform::EmulatedCandidate::bulkAdapter());
-        menu("USBScan")->trigger();
-        ASSERT_TRUE(chip().UsbDev.Opened);
-        chip().InterfaceKind = kLinkSpecial;
+        startConnectedOnSpecialLink();
+        if (HasFatalFailure())
+            return;
         definition().AddrMaskMap.fill(0xFF);
         definition().Reg0Range = {0x300, 0x30F};
         definition().Reg1Range = {0x310, 0x31F};

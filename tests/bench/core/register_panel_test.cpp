@@ -29,11 +29,9 @@ class RegisterPanelTest : public EmulatedBenchApp {
 protected:
     void SetUp() override
     {
-        start();
-        backend.plugBulk(0, qm::platform::EmulatedCandidate::bulkAdapter());
-        menu("USBScan")->trigger();
-        ASSERT_TRUE(chip().UsbDev.Opened);
-        chip().InterfaceKind = kLinkSpecial;
+        startConnectedOnSpecialLink();
+        if (HasFatalFailure())
+            return;
         definition().AddrMaskMap.fill(0xFF);
         RegisterLists& l = lists();
         l.BitRegList.Clear();
