@@ -62,10 +62,75 @@ GridCell CVirtualGrid::MoveCell(GridCell from, GridMove move)
                     return {c, r};
         return focus_;
     }
-    default:
-        // The keyboard moves come with the input handling.
+    case GridMove::Left:
+        for (int c = std::max(from.column - 1, firstColumn); c >= firstColumn; --c)
+            if (IsCellFocusable({c, from.row}))
+                return {c, from.row};
+        return from;
+    case GridMove::Right:
+        for (int c = std::min(from.column + 1, lastColumn); c >= 0 && c <= lastColumn; ++c)
+            if (IsCellFocusable({c, from.row}))
+                return {c, from.row};
+        return from;
+    case GridMove::Up:
+    case GridMove::PageUp: {
+        if (lastRow < 0)
+            return from;
+        const int step = move == GridMove::Up ? 1 : visible_.rowCount - 1;
+        for (int r = std::min(std::max(from.row - step, 0), lastRow); r >= 0; --r)
+            if (IsCellFocusable({from.column, r}))
+                return {from.column, r};
         return from;
     }
+    case GridMove::Down:
+    case GridMove::PageDown: {
+        if (lastRow < 0)
+            return from;
+        const int step = move == GridMove::Down ? 1 : visible_.rowCount - 1;
+        const std::int64_t start = std::min<std::int64_t>(std::int64_t {from.row} + step, lastRow);
+        for (int r = static_cast<int>(std::max<std::int64_t>(start, 0)); r <= lastRow; ++r)
+            if (IsCellFocusable({from.column, r}))
+                return {from.column, r};
+        return from;
+    }
+    case GridMove::Home:
+        for (int c = firstColumn; c <= lastColumn; ++c)
+            if (IsCellFocusable({c, from.row}))
+                return {c, from.row};
+        return {firstColumn, from.row};
+    case GridMove::End:
+        for (int c = lastColumn; c >= firstColumn; --c)
+            if (IsCellFocusable({c, from.row}))
+                return {c, from.row};
+        return {lastColumn, from.row};
+    case GridMove::FirstCell:
+        for (int c = firstColumn; c <= from.column; ++c) {
+            if (!ColumnCanFocus(c))
+                continue;
+            for (int r = 0; r <= std::min(from.row, lastRow); ++r)
+                if (IsCellFocusable({c, r}))
+                    return {c, r};
+        }
+        return from;
+    case GridMove::LastCell:
+        for (int c = lastColumn; c >= std::max(from.column, firstColumn); --c) {
+            if (!ColumnCanFocus(c))
+                continue;
+            for (int r = lastRow; r >= std::max(from.row, 0); --r)
+                if (IsCellFocusable({c, r}))
+                    return {c, r};
+        }
+        return from;
+    }
+    return from;
+}
+
+bool CVirtualGrid::ColumnCanFocus(int column) const
+{
+    // A hidden or empty column never takes the focus, whatever the owner
+    // says; skipping it early keeps the row walks short on huge grids.
+    const CGridColumn* c = columns_.Find(column);
+    return c && c->GetVisible() && c->GetWidth() > 0;
 }
 
 void CVirtualGrid::InvalidateFocus()

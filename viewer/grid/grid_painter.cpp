@@ -190,7 +190,8 @@ void CGridPainter::PaintCells(const QRect& clip, bool hasFocus, bool enabled)
                 if (column->GetAlignment() == 0)
                     shown = painter_.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width());
             }
-            painter_.setClipRect(ToQRect(paint));
+            // Text too wide is cut at the margins, never drawn into them.
+            painter_.setClipRect(QRect(textRect.left(), paint.top, std::max(textRect.width(), 0), paint.Height()));
             painter_.drawText(textRect, flags, shown);
             painter_.restore();
         }

@@ -35,6 +35,9 @@ enum class GridMove : int {
     FirstFocusable = 11,
 };
 
+// Keys the grid handles; the window maps its key codes to them.
+enum class GridKey : int { Left, Right, Up, Down, PageUp, PageDown, Home, End, Other };
+
 // Bits of the options word.
 inline constexpr std::uint32_t kGridOptionKeyboard = 0x01;
 inline constexpr std::uint32_t kGridOptionClickFocus = 0x08;
@@ -140,6 +143,26 @@ public:
     void ValidateFocus();
     void InvalidateFocus();
 
+    // ---- keyboard and mouse (client coordinates) -----------------------
+    // True when the key moved (or tried to move) the focus.
+    bool KeyDown(GridKey key, bool ctrl);
+    void SysKeyDown();
+    void LButtonDown(int x, int y);
+    void LButtonDblClk(int x, int y);
+    void LButtonUp(int x, int y);
+    void RButtonDown(int x, int y);
+    void MouseMove(int x, int y);
+    // Whether the pointer shows the horizontal sizing cursor at the point.
+    bool WantsSizingCursor(int x, int y) const;
+    bool IsResizing() const { return resize_.active; }
+    int ResizeLineX() const { return resize_.lineX; }
+    // The header section (deepest) at the point, or nullptr.
+    CGridHeaderSection* HeaderSectionAt(int x, int y) const;
+    // Width the column needs for the texts of its visible rows, or -1 when
+    // no row is visible.
+    int ContentWidth(int column);
+    void SetTitleTips(bool on) { titleTips_ = on; }
+
     // ---- owner queries (defaults filled in first) ----------------------
     QString QueryCellText(GridCell cell);
     int QueryImageIndex(GridCell cell);
@@ -158,6 +181,23 @@ public:
     const GridNotify& LastNotify() const { return notify_; }
 
 private:
+    struct ResizeState {
+        bool active = false;
+        CGridHeaderSection* section = nullptr;
+        int column = -1;
+        int lineLeft = 0;
+        int lineTop = 0;
+        int lineX = 0;
+        int minWidth = 0;
+        int maxWidth = 10000;
+        int grabOffset = 0;
+        int moves = 0;
+    };
+
+    bool ColumnCanFocus(int column) const;
+    bool TakeFocus();
+    void StartResize(CGridHeaderSection* section, int x);
+    void ClickCell(int x, int y);
     GridNotify& BeginNotify(int code, GridCell cell);
     void SendNotify();
     void SendCellData();
@@ -200,6 +240,7 @@ private:
     GridCellDataCallback cellDataCallback_;
     GridNotifyHandler notifyHandler_;
 
+    ResizeState resize_;
     GridScrollBar hScroll_;
     GridScrollBar vScroll_;
 };

@@ -12,11 +12,34 @@ struct RecordingGridView : IGridView {
     int scrollBarsChanged = 0;
     int tipsHidden = 0;
     std::vector<GridRect> invalidRects;
+    struct Tip {
+        GridRect rect;
+        QString text;
+        GridRect hover;
+    };
+    std::vector<Tip> tips;
+    std::vector<int> dragLines;
+    bool canFocus = true;
+    int focusTaken = 0;
+    int captures = 0;
+    int releases = 0;
 
     void InvalidateAll() override { ++invalidateAll; }
     void InvalidateRect(const GridRect& rect) override { invalidRects.push_back(rect); }
     void ScrollBarsChanged() override { ++scrollBarsChanged; }
     void HideTitleTip() override { ++tipsHidden; }
+    void ShowTitleTip(const GridRect& rect, const QString& text, const GridRect& hover) override
+    {
+        tips.push_back({rect, text, hover});
+    }
+    bool TakeFocus() override
+    {
+        ++focusTaken;
+        return canFocus;
+    }
+    void CaptureMouse() override { ++captures; }
+    void ReleaseMouse() override { ++releases; }
+    void DrawDragLine(int x, int) override { dragLines.push_back(x); }
 
     int Repaints() const { return invalidateAll + static_cast<int>(invalidRects.size()); }
     void Reset() { *this = RecordingGridView {}; }

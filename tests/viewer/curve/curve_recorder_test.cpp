@@ -1,0 +1,69 @@
+#include "viewer/curve_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace qm::viewer {
+namespace {
+
+TEST(CurveRecorder, StoresSamplesAsChannelValueTimeInArrivalOrder)
+{
+    CurveRecorder recorder;
+    EXPECT_TRUE(recorder.Append(100, 5, 0));
+    EXPECT_TRUE(recorder.Append(-7, 6, 4));
+    EXPECT_EQ(recorder.Snapshot(), (std::vector<CurveRecord>{{0, 100, 5}, {4, -7, 6}}));
+}
+
+TEST(CurveRecorder, AFullStoreRefusesFurtherSamplesUntilCleared)
+{
+    CurveRecorder recorder;
+    for (std::size_t i = 0; i < CurveRecorder::kCapacity; ++i)
+        ASSERT_TRUE(recorder.Append(static_cast<std::int32_t>(i), static_cast<std::int32_t>(i), 0));
+    EXPECT_TRUE(recorder.IsFull());
+    EXPECT_FALSE(recorder.Append(-1, -1, 1));
+    EXPECT_EQ(recorder.Count(), CurveRecorder::kCapacity);
+    EXPECT_EQ(recorder.Snapshot().back(), (CurveRecord{0, 131071, 131071}));
+    recorder.Clear();
+    EXPECT_EQ(recorder.Count(), 0u);
+    EXPECT_TRUE(recorder.Append(1, 2, 3));
+}
+
+TEST(CurveRecorder, SaveWritesTheRecordsInUseAndEmptiesTheStore)
+{
+    test::TempDir dir;
+    CurveRecorder recorder;
+    recorder.Append(10, 1, 0);
+    recorder.Append(20, 2, 1);
+    const auto path = dir.file("live.ccf");
+    ASSERT_EQ(recorder.SaveTo(path), CurveFileStatus::Ok);
+    EXPECT_EQ(recorder.Count(), 0u);
+    std::vector<CurveRecord> back;
+    ASSERT_EQ(ReadCurveFile(path, back), CurveFileStatus::Ok);
+    EXPECT_EQ(back, (std::vector<CurveRecord>{{0, 10, 1}, {1, 20, 2}}));
+
+    // A second save of the now empty store still makes a (empty) file.
+    ASSERT_EQ(recorder.SaveTo(path), CurveFileStatus::Ok);
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+}
+
+TEST(CurveRecorder, AFailedSaveKeepsTheRecordsForAnotherTry)
+{
+    test::TempDir dir;
+    CurveRecorder recorder;
+    recorder.Append(10, 1, 0);
+    EXPECT_EQ(recorder.SaveTo(dir.file("missing") / "x.ccf"), CurveFileStatus::CannotOpen);
+    EXPECT_EQ(recorder.Count(), 1u);
+    if (std::filesystem::exists("/dev/full")) {
+        for (int i = 0; i < 5000; ++i)
+            recorder.Append(i, i, 0);
+        EXPECT_EQ(recorder.SaveTo("/dev/full"), CurveFileStatus::WriteError);
+        EXPECT_EQ(recorder.Count(), 5001u);
+    }
+}
+
+} // namespace
+} // namespace qm::viewer
