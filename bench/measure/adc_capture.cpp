@@ -378,11 +378,18 @@ bool AdcCapture::qm7200Capture()
         pump();
     } while (!targetReached());
 
+    endQm7200Stream();
+    return true;
+}
+
+// Stops the chart and takes the QM7200 link out of streaming: mode 0 between
+// two leaves of command mode.
+void AdcCapture::endQm7200Stream()
+{
     state_.Acq.ChartLive = false;
     link_.LeaveCmdMode();
     link_.SendModeCommand(0);
     link_.LeaveCmdMode();
-    return true;
 }
 
 bool AdcCapture::ReadADCSH()
@@ -457,10 +464,7 @@ bool AdcCapture::ReadADCSH()
             gauge();
             pump();
         } while (!targetReached());
-        state_.Acq.ChartLive = false;
-        link_.LeaveCmdMode();
-        link_.SendModeCommand(0);
-        link_.LeaveCmdMode();
+        endQm7200Stream();
     }
     return finish(kind != kLinkQm7200, true);
 }

@@ -113,6 +113,7 @@ private:
     bool finish(bool streamOff, bool pair);
     void streamBit(bool on);
     void gauge();
+    void endQm7200Stream();
     void status(int panel, const std::string& text);
     void pump();
     std::uint8_t fieldValue(AdcField f) const;

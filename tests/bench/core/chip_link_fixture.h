@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/usb/emulated_adapter.h"
+#include "tests/support/callback_event_pump.h"
 
 #include <gtest/gtest.h>
 
@@ -52,19 +53,6 @@ public:
     int choice = -1;
     int samples = 0;
     std::vector<int> charted;
-};
-
-// An event pump that runs a callback, as pumped user-interface handlers would.
-class ScriptedPump final : public platform::EventPump {
-public:
-    void processEvents() override
-    {
-        ++count;
-        if (handler)
-            handler();
-    }
-    std::function<void()> handler;
-    int count = 0;
 };
 
 class ChipLinkFixture : public ::testing::Test {
@@ -117,7 +105,7 @@ protected:
     }
 
     platform::VirtualClock clock;
-    ScriptedPump pump;
+    qm::test::CallbackEventPump pump;
     NullStatusSink status;
     BenchContext context;
     platform::EmulatedUsbBackend usb;

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/serial_port.h"
+#include "tests/support/callback_event_pump.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,6 @@ namespace qm::bench {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-class HandlerPump final : public platform::EventPump {
-public:
-    void processEvents() override
-    {
-        ++count;
-        if (handler)
-            handler();
-    }
-    std::function<void()> handler;
-    int count = 0;
-};
 
 // Records as the chip sends them on the RS232 and Special links (low byte first).
 Bytes lsbRecords(const std::vector<std::int32_t>& codes)
@@ -204,7 +193,7 @@ protected:
     }
 
     platform::VirtualClock clock;
-    HandlerPump pump;
+    qm::test::CallbackEventPump pump;
     NullStatusSink status;
     BenchContext context;
     ScriptedLink link;
