@@ -143,17 +143,24 @@ bool ChipLink::qmCommandMode(bool enter)
     return usb_.UsbWrite(dev, 3) && usb_.UsbRead(dev, 4);
 }
 
+// The register command [C4 00 reg dir width]: direction 1 reads, 0 writes.
+void ChipLink::fillQm7200RegisterFrame(std::uint16_t reg, std::uint8_t direction, std::uint8_t width)
+{
+    auto& buf = state_.UsbBuf;
+    buf[0] = 0xC4;
+    buf[1] = 0x00;
+    buf[2] = lo(reg);
+    buf[3] = direction;
+    buf[4] = width;
+}
+
 bool ChipLink::readQm7200(std::uint16_t reg)
 {
     Devc& dev = state_.ChipState.UsbDev;
     auto& buf = state_.UsbBuf;
     if (!qmCommandMode(true))
         return false;
-    buf[0] = 0xC4;
-    buf[1] = 0x00;
-    buf[2] = lo(reg);
-    buf[3] = 0x01;
-    buf[4] = qmReadWidth(reg);
+    fillQm7200RegisterFrame(reg, 0x01, qmReadWidth(reg));
     if (!usb_.UsbWrite(dev, 5) || !usb_.UsbRead(dev, 4))
         return false;
     bool ok = false;
@@ -171,11 +178,7 @@ bool ChipLink::writeQm7200(std::uint16_t reg)
     auto& buf = state_.UsbBuf;
     if (!qmCommandMode(true))
         return false;
-    buf[0] = 0xC4;
-    buf[1] = 0x00;
-    buf[2] = lo(reg);
-    buf[3] = 0x00;
-    buf[4] = qmWriteWidth(reg);
+    fillQm7200RegisterFrame(reg, 0x00, qmWriteWidth(reg));
     std::copy_n(state_.Acq.AdcStage.begin(), 3, buf.begin() + 5);
     if (!usb_.UsbWrite(dev, 8) || !usb_.UsbRead(dev, 4))
         return false;

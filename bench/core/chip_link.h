@@ -47,6 +47,7 @@ private:
     void noteLineErrors(bool reportOthers);
     bool readSpecial(std::uint16_t address, std::uint16_t count);
     bool writeSpecial(std::uint16_t address, std::uint16_t count);
+    void fillQm7200RegisterFrame(std::uint16_t reg, std::uint8_t direction, std::uint8_t width);
     bool readQm7200(std::uint16_t reg);
     bool writeQm7200(std::uint16_t reg);
     bool qmCommandMode(bool enter);

@@ -1,11 +1,11 @@
 #include "bench/measure/adc_capture.h"
 
+#include "bench/core/number_text.h"
 #include "bench/core/reg_field.h"
 #include "platform/serial_port.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace qm::bench {
 
@@ -20,12 +20,7 @@ constexpr int kWriteTimeoutMs = 1000;
 
 std::string decimal(std::int64_t v) { return std::to_string(v); }
 
-std::string hex4(int v)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", v & 0xFFFF);
-    return text;
-}
+std::string hex4(int v) { return IntToHexPad(static_cast<std::uint16_t>(v & 0xFFFF), 4); }
 
 } // namespace
 

@@ -2,7 +2,6 @@
 
 #include "bench/core/number_text.h"
 
-#include <cstdio>
 #include <string>
 
 namespace qm::bench {
@@ -17,18 +16,14 @@ void appendText(std::vector<std::uint8_t>& frame, const char* text)
 
 void appendHexWord(std::vector<std::uint8_t>& frame, std::uint16_t value)
 {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(value));
-    appendText(frame, digits);
+    appendText(frame, IntToHexPad(value, 4).c_str());
 }
 
 void appendHeader(std::vector<std::uint8_t>& frame, const char* command, int count, std::uint16_t address)
 {
-    char countText[8];
-    std::snprintf(countText, sizeof countText, "%02d", count);
     frame.push_back(kStx);
     appendText(frame, command);
-    appendText(frame, countText);
+    appendText(frame, IntToDecPad(static_cast<std::uint16_t>(count), 2).c_str());
     frame.push_back(',');
     appendHexWord(frame, address);
 }
