@@ -1,13 +1,19 @@
 # Helpers so that each folder's targets pick up the files added to it.
 
-# qm_add_glob_library(NAME [EXCLUDE file...] [LINK target...])
-# A static library of every .cpp in the current folder (an interface library
-# while the folder has none yet).
+# qm_add_glob_library(NAME [EXCLUDE file...] [SUBDIRS dir...] [LINK target...])
+# A static library of every .cpp in the current folder and the SUBDIRS given
+# (an interface library while they have none yet).
 function(qm_add_glob_library name)
-  cmake_parse_arguments(A "" "" "LINK;EXCLUDE" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(A "" "" "LINK;EXCLUDE;SUBDIRS" ${ARGN})
+  set(src_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   # Headers too, so that a new header (and its moc) is seen without a fresh configure.
-  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(hdr_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(sub IN LISTS A_SUBDIRS)
+    list(APPEND src_globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+    list(APPEND hdr_globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${src_globs})
+  file(GLOB hdrs CONFIGURE_DEPENDS ${hdr_globs})
   foreach(ex IN LISTS A_EXCLUDE)
     list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
   endforeach()
@@ -22,12 +28,17 @@ function(qm_add_glob_library name)
   endif()
 endfunction()
 
-# qm_add_glob_tests(NAME [QT] [LABELS label] [LINK target...])
-# One GoogleTest program of every *_test.cpp in the current folder. QT gives it
-# a main that creates a QApplication on the offscreen platform.
+# qm_add_glob_tests(NAME [QT] [LABELS label] [SUBDIRS dir...] [LINK target...])
+# One GoogleTest program of every *_test.cpp in the current folder and the
+# SUBDIRS given. QT gives it a main that creates a QApplication on the
+# offscreen platform.
 function(qm_add_glob_tests name)
-  cmake_parse_arguments(A "QT" "" "LINK;LABELS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  cmake_parse_arguments(A "QT" "" "LINK;LABELS;SUBDIRS" ${ARGN})
+  set(test_globs ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(sub IN LISTS A_SUBDIRS)
+    list(APPEND test_globs ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*_test.cpp)
+  endforeach()
+  file(GLOB srcs CONFIGURE_DEPENDS ${test_globs})
   if(NOT srcs)
     return()
   endif()

@@ -4,7 +4,7 @@
 // handler runs as its form is created), then runs the main window's start-up.
 // Forms live until the application object goes; FormDestroy runs once before.
 #include "bench/core/bench_context.h"
-#include "bench/core/bench_forms.h"
+#include "bench/core/forms/bench_forms.h"
 
 #include <memory>
 #include <string>

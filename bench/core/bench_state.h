@@ -1,9 +1,9 @@
 #pragma once
 // Everything the bench program keeps program-wide, in one object the
 // application owns and hands to every form, so that each test starts fresh.
-#include "bench/core/chip_definition.h"
+#include "bench/core/chipdef/chip_definition.h"
 #include "bench/core/chip_state.h"
-#include "bench/core/settings_file.h"
+#include "bench/core/files/settings_file.h"
 
 #include <array>
 #include <cstdint>

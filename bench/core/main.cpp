@@ -1,6 +1,6 @@
 // Qm7206HID: the bench program.
 #include "bench/core/bench_application.h"
-#include "bench/core/main_panel.h"
+#include "bench/core/forms/main_panel.h"
 #include "platform/clock.h"
 #include "platform/qt/close_request_bridge.h"
 #include "platform/qt/dialog_service.h"

@@ -1,7 +1,7 @@
 #include "bench/measure/adc_capture.h"
 
 #include "bench/core/number_text.h"
-#include "bench/core/reg_field.h"
+#include "bench/core/chipdef/reg_field.h"
 #include "platform/serial_port.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 // adapter command set and the USB transport on the chip state's adapter:
 // either the plain classes (ChipLinkCaptureLink) or the uP Center form that
 // holds them (QmUpCaptureLink, for the analysis form).
-#include "bench/core/chip_link.h"
-#include "bench/core/chip_link_services.h"
-#include "bench/core/qm7200_commands.h"
-#include "bench/core/usb_transport.h"
+#include "bench/core/link/chip_link.h"
+#include "bench/core/link/chip_link_services.h"
+#include "bench/core/link/qm7200_commands.h"
+#include "bench/core/link/usb_transport.h"
 #include "bench/measure/adc_capture.h"
 
 #include <algorithm>

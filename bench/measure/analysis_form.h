@@ -1,6 +1,6 @@
 #pragma once
 // TAnxADC, the ADC noise analysis form "Analyse ADC".
-#include "bench/core/bench_form.h"
+#include "bench/core/forms/bench_form.h"
 
 namespace qm::bench {
 

@@ -2,8 +2,8 @@
 // TFLUKE, the calibrator step table "FLUKE-5500" of the temperature test:
 // one editable grid, row k holding the instrument command of step k. Closing
 // the window only hides it; the contents stay for the next run.
-#include "bench/core/bench_form.h"
-#include "bench/core/step_table_records.h"
+#include "bench/core/forms/bench_form.h"
+#include "bench/core/files/step_table_records.h"
 
 namespace qm::platform {
 class StringGrid;

@@ -2,7 +2,7 @@
 // The grid of an instrument step form (calibrator or power supply): row k
 // holds step k of the temperature test, column 1 its hexadecimal step marker
 // and column 2 the instrument command. Shared by TFLUKE and TFPower.
-#include "bench/core/step_table_records.h"
+#include "bench/core/files/step_table_records.h"
 
 namespace qm::platform {
 class StringGrid;

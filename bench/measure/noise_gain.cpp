@@ -1,6 +1,6 @@
 #include "bench/measure/noise_gain.h"
 
-#include "bench/core/reg_field.h"
+#include "bench/core/chipdef/reg_field.h"
 
 namespace qm::bench {
 namespace {

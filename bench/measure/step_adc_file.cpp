@@ -1,6 +1,6 @@
 #include "bench/measure/step_adc_file.h"
 
-#include "bench/core/settings_file.h"
+#include "bench/core/files/settings_file.h"
 #include "platform/text_file.h"
 
 namespace qm::bench {

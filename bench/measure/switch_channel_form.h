@@ -1,7 +1,7 @@
 #pragma once
 // TWeightCAL, "Switch ADC Channel Test": holds the switched-channel step
 // settings and keeps them in the step file; never shown.
-#include "bench/core/bench_form.h"
+#include "bench/core/forms/bench_form.h"
 #include "bench/measure/step_adc_file.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 // TTMP, the "Temperature Test" form. Its one-second timer repaints the result
 // grid from the moment the main menu shows the form until the form closes.
-#include "bench/core/bench_form.h"
-#include "bench/core/step_table_records.h"
+#include "bench/core/forms/bench_form.h"
+#include "bench/core/files/step_table_records.h"
 
 class QTimer;
 

@@ -2,11 +2,11 @@
 // The whole bench program with its real forms, an emulated USB adapter, a
 // virtual clock and scripted dialogs, started in a temporary program folder
 // (optionally holding a copy of the shipped chip definitions).
-#include "bench/core/adc_panel.h"
+#include "bench/core/forms/adc_panel.h"
 #include "bench/core/bench_application.h"
-#include "bench/core/main_panel.h"
-#include "bench/core/options_form.h"
-#include "bench/core/qm_up.h"
+#include "bench/core/forms/main_panel.h"
+#include "bench/core/forms/options_form.h"
+#include "bench/core/forms/qm_up.h"
 #include "bench/measure/switch_channel_form.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"

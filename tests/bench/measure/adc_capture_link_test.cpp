@@ -1,8 +1,8 @@
 // The capture against the emulated adapter through the bench's own chip link.
 #include "bench/measure/adc_capture_link.h"
 
-#include "bench/core/chip_link_definitions.h"
-#include "bench/core/qm_up.h"
+#include "bench/core/link/chip_link_definitions.h"
+#include "bench/core/forms/qm_up.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/usb/emulated_adapter.h"

@@ -4,7 +4,7 @@
 #include "bench/measure/power_table_form.h"
 
 #include "bench/core/bench_context.h"
-#include "bench/core/bench_forms.h"
+#include "bench/core/forms/bench_forms.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/qt/string_grid.h"

@@ -1,6 +1,6 @@
 #include "bench/measure/noise_gain.h"
 
-#include "tests/bench/core/chip_link_fixture.h"
+#include "tests/bench/core/link/chip_link_fixture.h"
 
 #include <gtest/gtest.h>
 
