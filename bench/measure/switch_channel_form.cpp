@@ -1,5 +1,7 @@
 #include "bench/measure/switch_channel_form.h"
 
+#include <QComboBox>
+
 #include "platform/qt/dialog_service.h"
 
 namespace qm::bench {
@@ -9,6 +11,12 @@ TWeightCAL::TWeightCAL(BenchContext& context, BenchForms& forms, QWidget* parent
 {
     setObjectName(QStringLiteral("WeightCAL"));
     setWindowTitle(QStringLiteral("Switch ADC Channel Test"));
+    TXScale = new QComboBox(this);
+    for (int bits = 8; bits <= 24; ++bits)
+        TXScale->addItem(QString::number(bits));
+    ADShift = new QComboBox(this);
+    for (int shift = 0; shift <= 16; ++shift)
+        ADShift->addItem(QString::number(shift));
 }
 
 void TWeightCAL::FormCreate()

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class QComboBox;
+
 namespace qm::bench {
 
 class TWeightCAL : public BenchForm {
@@ -21,6 +23,11 @@ public:
     virtual void LoadConfig(const std::string& fileName);
     // Writes the settings to the step file (replacing it whole).
     virtual void SaveConfig(const std::string& fileName);
+
+    // The resolution list the analysis form copies its choice into, and the
+    // shift list the settings file keeps; nothing reads them further.
+    QComboBox* TXScale = nullptr;
+    QComboBox* ADShift = nullptr;
 
     StepAdcSettings& Settings() { return settings_; }
     const StepAdcSettings& Settings() const { return settings_; }
