@@ -55,11 +55,6 @@ double RoundHalfEven(double x)
     return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
 }
 
-double ShiftedValue(double code, double divisor)
-{
-    return std::trunc(code / divisor);
-}
-
 double PeakToPeakCounts(std::span<const double> values, double divisor, double factor)
 {
     if (values.empty())

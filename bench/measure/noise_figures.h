@@ -2,6 +2,7 @@
 // The rules every noise figure shares: the reference voltage, the full scale,
 // the peak-to-peak count, ENOB and noise-free bits, and how the analysis form
 // shows a figure. The statistics and the block averaging are built on them.
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -54,7 +55,19 @@ NoiseScale MakeNoiseScale(std::int32_t shiftDivisor, std::int32_t& resolutionBit
 double RoundHalfEven(double x);
 
 // The quotient v / D truncated toward zero, as the grid shows a code.
-double ShiftedValue(double code, double divisor);
+// Inline and free of library calls: the statistics call it per element
+// between extended-precision sums, and any call there makes the compiler
+// store those sums to memory and load them back on every element. Same
+// result as std::trunc for every input: a quotient of 2^52 or more is whole
+// already (infinities and NaN pass unchanged too), and the sign is put back
+// so that -0.5 still gives -0.0.
+inline double ShiftedValue(double code, double divisor)
+{
+    const double q = code / divisor;
+    if (!(std::fabs(q) < 0x1p52))
+        return q;
+    return std::copysign(static_cast<double>(static_cast<std::int64_t>(q)), q);
+}
 
 // Peak-to-peak in counts over the values, each multiplied by `factor` and
 // divided by D: |round(max / D) - round(min / D)|, at least 1. No value at

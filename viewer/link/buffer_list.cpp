@@ -4,22 +4,41 @@
 
 namespace qm::viewer {
 
-bool CBufferList::AddTail(LinkMessagePtr message)
+bool CBufferList::Append(LinkMessagePtr message)
 {
     if (!message)
         return false;
-    {
-        std::lock_guard lock(mutex_);
-        try {
-            items_.push_back(std::move(message));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+    std::lock_guard lock(mutex_);
+    try {
+        items_.push_back(std::move(message));
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+    return true;
+}
+
+bool CBufferList::AddTail(LinkMessagePtr message)
+{
+    if (!Append(std::move(message)))
+        return false;
     // Set after the lock is left: a consumer may wake and find the list
     // already emptied by an earlier wake, which it treats as nothing to do.
     event_.Set();
     return true;
+}
+
+bool CBufferList::AddTailQuietly(LinkMessagePtr message)
+{
+    return Append(std::move(message));
+}
+
+std::deque<LinkMessagePtr> CBufferList::RemoveAll()
+{
+    std::deque<LinkMessagePtr> all;
+    std::lock_guard lock(mutex_);
+    all.swap(items_);
+    event_.Reset();
+    return all;
 }
 
 LinkMessagePtr CBufferList::RemoveHead()

@@ -1,7 +1,7 @@
 #pragma once
-// A queue of link messages between threads, with an event that is set exactly
-// while the queue holds messages. The queue owns the messages in it; whoever
-// removes one owns it from then on.
+// A queue of link messages between threads, with an event that is set while
+// the queue holds messages added with AddTail. The queue owns the messages in
+// it; whoever removes one owns it from then on.
 #include "viewer/link/link_message.h"
 #include "viewer/link/local_event.h"
 
@@ -21,8 +21,14 @@ public:
 
     // False (message freed, event untouched) when the list cannot grow.
     bool AddTail(LinkMessagePtr message);
+    // Appends without setting the event, for a consumer that looks at the
+    // queue on its own time-outs anyway: it takes the message then, or with
+    // the next one that sets the event, without a wake-up of its own.
+    bool AddTailQuietly(LinkMessagePtr message);
     // Null when empty.
     LinkMessagePtr RemoveHead();
+    // Everything queued, in order; clears the event.
+    std::deque<LinkMessagePtr> RemoveAll();
     std::size_t size() const;
 
     const ManualResetEvent& event() const { return event_; }
@@ -34,6 +40,8 @@ public:
     bool ClearEventIfEmpty();
 
 private:
+    bool Append(LinkMessagePtr message);
+
     mutable std::mutex mutex_;
     std::deque<LinkMessagePtr> items_;
     ManualResetEvent event_;

@@ -3,16 +3,30 @@
 // process thread.
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace qm::viewer {
 
 using EnobFigures = std::array<double, 7>; // VPP, VRMS, Nrms, ENOB, CRMS, CNrs, CNFREE
 
+// One decoded sample; time in 100-microsecond units since the run start.
+struct LiveSample {
+    std::int32_t value;
+    std::int32_t time;
+};
+
 class LinkSink {
 public:
     virtual ~LinkSink() = default;
-    // time: 100-microsecond units since the run start.
     virtual void OnLiveSample(std::int32_t value, std::int32_t time, int channel) = 0;
+    // One flush of a channel, in order. The decoder hands over whole flushes
+    // so that a sink crossing threads can carry each in one hand-over; by
+    // default every sample goes to OnLiveSample.
+    virtual void OnLiveSamples(int channel, std::span<const LiveSample> samples)
+    {
+        for (const LiveSample& s : samples)
+            OnLiveSample(s.value, s.time, channel);
+    }
     virtual void OnRunStart(std::uint8_t speedClass) = 0;
     virtual void OnRunEnd() = 0;
     virtual void SetFigures(const EnobFigures& figures) = 0;

@@ -120,18 +120,28 @@ CThreadMapViewProcess::~CThreadMapViewProcess()
     StopAndJoin();
 }
 
+bool CThreadMapViewProcess::QueueMessage(LinkMessagePtr message)
+{
+    if (message && message->type() == kLinkSamples)
+        return queue_.AddTailQuietly(std::move(message));
+    return queue_.AddTail(std::move(message));
+}
+
 void CThreadMapViewProcess::Run()
 {
     for (;;) {
         const int hit = group_.WaitAny({&stop_, &queue_.event()}, timings_.processPoll);
         if (hit == 0)
             return;
-        if (hit == 1) {
-            if (LinkMessagePtr message = queue_.RemoveHead())
-                decoder_.DispatchLinkMessage(*message);
-        } else {
+        // Everything queued so far, in order, for one wake-up.
+        const std::deque<LinkMessagePtr> batch = queue_.RemoveAll();
+        if (!batch.empty())
+            batches_.fetch_add(1);
+        for (const LinkMessagePtr& message : batch)
+            decoder_.DispatchLinkMessage(*message);
+        // The idle flush looks only after a whole poll without any message.
+        if (batch.empty() && hit == EventGroup::kTimedOut)
             decoder_.IdleFlush();
-        }
     }
 }
 

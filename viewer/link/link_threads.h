@@ -51,8 +51,14 @@ public:
         const LinkTimings& timings);
     ~CThreadMapViewProcess() override;
 
-    bool QueueMessage(LinkMessagePtr message) { return queue_.AddTail(std::move(message)); }
+    // Sample messages are queued without waking the thread: the decoder holds
+    // samples for 50 ms anyway, so they wait for the thread's next 10 ms
+    // look (or the next other message) and are taken in one batch. Every
+    // other message wakes it at once.
+    bool QueueMessage(LinkMessagePtr message);
     std::size_t queued() const { return queue_.size(); }
+    // Wake-ups that found messages to decode (each takes all that are queued).
+    std::uint64_t batches() const { return batches_.load(); }
 
 protected:
     void Run() override;
@@ -68,6 +74,7 @@ private:
     ManualResetEvent stop_ {group_};
     CBufferList queue_ {group_};
     StreamDecoder decoder_;
+    std::atomic<std::uint64_t> batches_ {0};
 };
 
 class CThreadMapViewReceive final : public CWorkerThread {

@@ -27,11 +27,15 @@ int EventGroup::WaitAny(std::initializer_list<const ManualResetEvent*> events, s
 
 void ManualResetEvent::Set()
 {
+    bool wasSet;
     {
         std::lock_guard lock(group_.mutex_);
+        wasSet = set_;
         set_ = true;
     }
-    group_.changed_.notify_all();
+    // Nobody can be waiting for an event that was set already.
+    if (!wasSet)
+        group_.changed_.notify_all();
 }
 
 void ManualResetEvent::Reset()

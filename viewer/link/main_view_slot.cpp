@@ -22,6 +22,13 @@ void MainViewSlot::OnLiveSample(std::int32_t value, std::int32_t time, int chann
         view_->OnLiveSample(value, time, channel);
 }
 
+void MainViewSlot::OnLiveSamples(int channel, std::span<const LiveSample> samples)
+{
+    std::lock_guard lock(mutex_);
+    if (view_)
+        view_->OnLiveSamples(channel, samples);
+}
+
 void MainViewSlot::OnRunStart(std::uint8_t speedClass)
 {
     std::lock_guard lock(mutex_);

@@ -120,9 +120,12 @@ void StreamDecoder::FlushChannel(int channel, std::uint32_t endTime)
         std::array<std::uint32_t, kBufferBytes / 4> stamps;
         SpreadStamps((last - baseTime_) * 10u, (endTime - last) * 10u, n, stamps.data());
         const std::uint8_t* bytes = buffer_[channel].data();
-        for (std::uint32_t i = 0; i < n; ++i)
-            sink_.OnLiveSample(static_cast<std::int32_t>(ReadLe32(bytes + 4 * i)), static_cast<std::int32_t>(stamps[i]),
-                channel);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            burst_[i].value = static_cast<std::int32_t>(ReadLe32(bytes + 4 * i));
+            burst_[i].time = static_cast<std::int32_t>(stamps[i]);
+        }
+        // The whole flush in one call: the view takes it as one burst.
+        sink_.OnLiveSamples(channel, std::span<const LiveSample>(burst_.data(), n));
     }
     lastFlush_[channel] = endTime;
     fill_[channel] = 0;

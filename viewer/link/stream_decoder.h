@@ -48,6 +48,7 @@ private:
     std::array<std::int32_t, kChannels> fill_ {};
     std::array<std::array<std::uint8_t, kBufferBytes>, kChannels> buffer_ {};
     std::uint8_t speedClass_ = 0;
+    std::array<LiveSample, kBufferBytes / 4> burst_ {}; // one flush, reused
 };
 
 // Whether sample i (1-based, i < n) takes one of the r remainder units when n

@@ -71,6 +71,21 @@ TEST(NoiseFigures, ShiftedValueTruncatesTowardZero)
     EXPECT_EQ(ShiftedValue(-1, 256), 0);
 }
 
+TEST(NoiseFigures, ShiftedValueIsTheLibraryTruncationBitForBit)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double cases[][2] = {{-0.5, 1}, {0.5, 1}, {-0.0, 1}, {-3, 4}, {-1, 256}, {0x1p52 + 1, 1},
+        {-0x1p52 + 0.5, 1}, {0x1p52 - 0.5, 1}, {-0x1p53 - 2, 4}, {1e300, 1e-10}, {inf, 1}, {-inf, 4},
+        {8388607, 0.3}, {-8388608, 3}};
+    for (const auto& c : cases) {
+        const double got = ShiftedValue(c[0], c[1]);
+        const double want = std::trunc(c[0] / c[1]);
+        EXPECT_EQ(std::signbit(got), std::signbit(want)) << c[0] << " / " << c[1];
+        EXPECT_EQ(got, want) << c[0] << " / " << c[1];
+    }
+    EXPECT_TRUE(std::isnan(ShiftedValue(std::numeric_limits<double>::quiet_NaN(), 1)));
+}
+
 TEST(NoiseFigures, PeakToPeakOfTheRoundedQuotientsIsAtLeastOneCount)
 {
     const struct {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,66 @@ TEST(PairStatistics, NoPairKeptGivesFiniteFigures)
     const PairFigures f = PairStatistics({}, {}, Scale(1, 24));
     ExpectFigures(f.Adc, {0, 0, 0, 0, 24, 1, kCountNv24, 24}, "ADC");
     ExpectFigures(f.Temperature, {0, 0, 0, 0, 24, 1, 1.2e9 / 33554432, 24}, "temperature");
+}
+
+// Fixed blocks and the exact figures (as bit patterns) that the statistics
+// gave for them before their loops were made faster: any change in the order
+// or the precision of the sums shows here, however small.
+std::vector<double> FixedCodes(std::uint32_t seed, double level, int spread, std::size_t n)
+{
+    std::vector<double> v(n);
+    std::uint32_t x = seed;
+    for (double& c : v) {
+        x = x * 1664525u + 1013904223u;
+        c = level + static_cast<double>(static_cast<int>(x >> 8) % (2 * spread + 1) - spread);
+    }
+    return v;
+}
+
+using FigureBits = std::array<std::uint64_t, 8>; // Mean, Vrms, RMS, RMS nV, ENOB, Vpp, Vpp nV, noise-free
+
+FigureBits BitsOf(const NoiseFigures& f)
+{
+    return {std::bit_cast<std::uint64_t>(f.Mean), std::bit_cast<std::uint64_t>(f.Vrms),
+        std::bit_cast<std::uint64_t>(f.RmsCounts), std::bit_cast<std::uint64_t>(f.RmsNv),
+        std::bit_cast<std::uint64_t>(f.Enob), std::bit_cast<std::uint64_t>(f.VppCounts),
+        std::bit_cast<std::uint64_t>(f.VppNv), std::bit_cast<std::uint64_t>(f.NoiseFree)};
+}
+
+TEST(NoiseStatisticsBits, FixedBlocksGiveTheKnownFiguresBitForBit)
+{
+    const auto aroundZero = FixedCodes(1, -3.0, 4000, 65536);
+    const auto nearFullScale = FixedCodes(2, 8388000.0, 600, 65536);
+    const auto oddCount = FixedCodes(3, 120000.0, 40, 1001);
+    const auto adc = FixedCodes(4, -5000.0, 300, 65536);
+    const auto temperature = FixedCodes(5, 21000.0, 3, 65536);
+    const PairFigures pair = PairStatistics(adc, temperature, Scale(4, 22));
+    const struct {
+        const char* name;
+        NoiseFigures figures;
+        FigureBits expected;
+    } cases[] = {
+        {"around zero, D 4", SingleChannelStatistics(aroundZero, Scale(4, 22, 2.0), false),
+            {0x3fe0490000000000ull, 0x408212430340021eull, 0x408212428dd88769ull, 0x4104323f98a6c9deull,
+                0x4029a613be16363cull, 0x409f400000000000ull, 0x412176592e000000ull, 0x40261184b8e4c56bull}},
+        {"around zero, D 4, temperature", SingleChannelStatistics(aroundZero, Scale(4, 22, 2.0), true),
+            {0x4060490000000000ull, 0x410212430340021eull, 0x410212428dd88769ull, 0x4154323f98a6c9deull,
+                0x40134c277c2c6c78ull, 0x411f400000000000ull, 0x417176592e000000ull, 0x40084612e39315a8ull}},
+        {"near full scale, D 1", SingleChannelStatistics(nearFullScale, Scale(1, 24, 1.0, 2.5), false),
+            {0x415fff6839a9c000ull, 0x415fff683a1fe10dull, 0x4075bc958b1d59b1ull, 0x40f94e074f213f7dull,
+                0x402f1daa8d72b123ull, 0x4092c00000000000ull, 0x4115d3ef79800000ull, 0x402b8ad846cf369aull}},
+        {"1001 codes, D 16", SingleChannelStatistics(oddCount, Scale(16, 20, 8.0), false),
+            {0x40bd4b982af70c88ull, 0x40bd4b9835005fd0ull, 0x3ff83fe1bb30e411ull, 0x407b19d93807f4dbull,
+                0x4033666de9aa9e25ull, 0x4010000000000000ull, 0x4091e1a300000000ull, 0x4032000000000000ull}},
+        {"pair, ADC", pair.Adc,
+            {0xc09386290c000000ull, 0x40938928f7320f18ull, 0x4045a614bb9c38aeull, 0x40d831c216d7785dull,
+                0x4030905467be9189ull, 0x4062c00000000000ull, 0x40f4f46b04000000ull, 0x402d8ad846cf369aull}},
+        {"pair, temperature", pair.Temperature,
+            {0x415482006b000000ull, 0x415482006c8e1e48ull, 0x407ff241de4d7753ull, 0x40d1d9f5173bbc6eull,
+                0x402e013d7da693e7ull, 0x4078000000000000ull, 0x40cad27480000000ull, 0x402ed47fcb8c0853ull}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BitsOf(c.figures), c.expected) << c.name;
 }
 
 } // namespace

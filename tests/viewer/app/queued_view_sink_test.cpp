@@ -1,0 +1,198 @@
+#include "viewer/dlg_enob_view.h"
+#include "viewer/link/enob_app.h"
+#include "viewer/queued_view_sink.h"
+
+#include "tests/viewer/link/raw_producer.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qm::viewer {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Records every entry point in order, and whether any ran off the window thread.
+class LoggingView final : public CDlgENOBView {
+public:
+    using CDlgENOBView::CDlgENOBView;
+    void OnLiveSample(std::int32_t value, std::int32_t time, int channel) override
+    {
+        Check();
+        samples.push_back({value, time, channel});
+        log.push_back("s" + std::to_string(channel));
+        CDlgENOBView::OnLiveSample(value, time, channel);
+    }
+    void OnRunStart(std::uint8_t speedClass) override
+    {
+        Check();
+        log.push_back("start " + std::to_string(speedClass));
+        CDlgENOBView::OnRunStart(speedClass);
+    }
+    void OnRunEnd() override
+    {
+        Check();
+        log.push_back("end");
+        CDlgENOBView::OnRunEnd();
+    }
+    void SetFigures(const EnobFigures& figures) override
+    {
+        Check();
+        log.push_back("figures");
+        CDlgENOBView::SetFigures(figures);
+    }
+
+    struct Sample {
+        std::int32_t value;
+        std::int32_t time;
+        int channel;
+    };
+    std::vector<Sample> samples;
+    std::vector<std::string> log;
+    bool offWindowThread = false;
+
+private:
+    void Check() { offWindowThread = offWindowThread || QThread::currentThread() != qApp->thread(); }
+};
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+std::vector<LiveSample> Burst(std::int32_t first, int count)
+{
+    std::vector<LiveSample> b;
+    for (int i = 0; i < count; ++i)
+        b.push_back({first + i, 10 * (first + i)});
+    return b;
+}
+
+TEST(QueuedViewSink, BurstIsOneHandOverPlayedSampleBySampleOnTheWindowThread)
+{
+    LoggingView view(nullptr);
+    QueuedViewSink sink(&view);
+    const auto burst = Burst(0, 100);
+    std::thread worker([&] { sink.OnLiveSamples(3, burst); });
+    worker.join();
+    EXPECT_EQ(sink.handOvers(), 1u);
+    EXPECT_TRUE(view.samples.empty()); // nothing runs on the worker
+    ASSERT_TRUE(PumpUntil([&] { return view.samples.size() == 100; }));
+    EXPECT_FALSE(view.offWindowThread);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(view.samples[static_cast<std::size_t>(i)].value, i);
+        EXPECT_EQ(view.samples[static_cast<std::size_t>(i)].time, 10 * i);
+        EXPECT_EQ(view.samples[static_cast<std::size_t>(i)].channel, 3);
+    }
+    EXPECT_EQ(view.liveSampleCount(), 100);
+}
+
+TEST(QueuedViewSink, CallsMadeWhileAHandOverIsPendingJoinItInTheirOrder)
+{
+    LoggingView view(nullptr);
+    QueuedViewSink sink(&view);
+    std::thread worker([&] {
+        sink.OnRunStart(9);
+        sink.OnLiveSamples(0, Burst(0, 2));
+        sink.OnLiveSamples(4, Burst(2, 1));
+        sink.OnLiveSamples(0, {});
+        sink.OnLiveSample(3, 30, 1);
+        sink.SetFigures({1, 2, 3, 4, 5, 6, 7});
+        sink.OnLiveSamples(0, Burst(4, 1));
+        sink.OnRunEnd();
+    });
+    worker.join();
+    EXPECT_EQ(sink.handOvers(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return view.log.size() == 8; }));
+    EXPECT_EQ(view.log, (std::vector<std::string> {"start 9", "s0", "s0", "s4", "s1", "figures", "s0", "end"}));
+    for (std::size_t i = 0; i < view.samples.size(); ++i)
+        EXPECT_EQ(view.samples[i].value, static_cast<std::int32_t>(i));
+    EXPECT_EQ(view.rateClass(), 9);
+    EXPECT_EQ(view.figures()[6], 7.0);
+
+    // Once delivered, the next call is a hand-over of its own.
+    sink.OnLiveSamples(2, Burst(5, 3));
+    EXPECT_EQ(sink.handOvers(), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return view.samples.size() == 8; }));
+    EXPECT_EQ(view.samples.back().value, 7);
+}
+
+TEST(QueuedViewSink, DestroyingTheViewWithAHandOverPendingDropsIt)
+{
+    auto view = std::make_unique<LoggingView>(nullptr);
+    auto sink = std::make_unique<QueuedViewSink>(view.get());
+    sink->OnLiveSamples(0, Burst(0, 5));
+    sink.reset();
+    view.reset();
+    QCoreApplication::processEvents(); // must not reach the destroyed view or sink
+    SUCCEED();
+}
+
+// The whole way: producer, receive and process threads, decoder, hand-over,
+// the dialog's entry points. Every packet is past its channel's collecting
+// window, so each one is a flush of its own.
+class LinkToView : public ::testing::TestWithParam<int> {};
+
+TEST_P(LinkToView, EverySampleArrivesInOrderWithAtMostOneHandOverPerFlush)
+{
+    const int perMessage = GetParam();
+    constexpr int kMessages = 300;
+    test::RawProducer::Options options;
+    options.dcSize = 12 + 4 * 100;
+    test::RawProducer producer(options);
+    platform::SystemClock clock;
+    CENOBApp app(clock, LinkNames::WithPrefix(producer.prefix()));
+    LoggingView view(nullptr);
+    QueuedViewSink sink(&view);
+    app.mainView().Attach(&sink);
+    ASSERT_TRUE(app.OpenLink());
+
+    std::thread producerThread([&] {
+        producer.Send(test::MakeRecord(kLinkRunStart, 0, 2));
+        const std::uint32_t base = MonotonicTickMs() + 100000u;
+        std::int32_t next[2] = {0, 0};
+        for (int m = 0; m < kMessages; ++m) {
+            const int channel = m % 2;
+            std::vector<std::int32_t> values;
+            for (int i = 0; i < perMessage; ++i)
+                values.push_back(next[channel]++);
+            producer.Send(test::MakeRecord(kLinkSamples, static_cast<std::uint8_t>(channel), 0,
+                base + 60u * static_cast<std::uint32_t>(m), test::SamplePayload(values)));
+        }
+        producer.Send(test::MakeRecord(kLinkRunEnd));
+    });
+    const bool arrived = PumpUntil([&] { return !view.log.empty() && view.log.back() == "end"; });
+    producerThread.join();
+    app.CloseLink();
+    app.mainView().Detach(&sink);
+    ASSERT_TRUE(arrived);
+
+    EXPECT_FALSE(view.offWindowThread);
+    ASSERT_EQ(view.samples.size(), static_cast<std::size_t>(kMessages * perMessage));
+    std::int32_t expected[2] = {0, 0};
+    for (const auto& s : view.samples)
+        ASSERT_EQ(s.value, expected[s.channel]++);
+    EXPECT_EQ(view.log.front(), "start 2");
+    // One hand-over each for the run start and the run end at most, one per flush at most.
+    EXPECT_GE(sink.handOvers(), 1u);
+    EXPECT_LE(sink.handOvers(), static_cast<std::uint64_t>(kMessages + 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(SamplesPerMessage, LinkToView, ::testing::Values(1, 100),
+    [](const auto& info) { return std::to_string(info.param) + "_per_message"; });
+
+} // namespace
+} // namespace qm::viewer
