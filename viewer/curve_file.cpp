@@ -1,5 +1,7 @@
 #include "viewer/curve_file.h"
 
+#include "viewer/link/little_endian.h"
+
 #include <fstream>
 #include <new>
 #include <system_error>
@@ -10,17 +12,14 @@ namespace {
 
 void PutInt32(std::string& out, std::int32_t v)
 {
-    const auto u = static_cast<std::uint32_t>(v);
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<char>((u >> shift) & 0xFFu));
+    std::uint8_t bytes[4];
+    WriteLe32(bytes, static_cast<std::uint32_t>(v));
+    out.append(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 std::int32_t GetInt32(const char* p)
 {
-    std::uint32_t u = 0;
-    for (int i = 3; i >= 0; --i)
-        u = (u << 8) | static_cast<unsigned char>(p[i]);
-    return static_cast<std::int32_t>(u);
+    return static_cast<std::int32_t>(ReadLe32(reinterpret_cast<const std::uint8_t*>(p)));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "tools/producer/stream_producer.h"
 
+#include "viewer/link/semaphore_wait.h"
+
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -15,24 +16,6 @@ using viewer::LinkMessagePtr;
 using viewer::PosixObjectName;
 
 namespace {
-
-bool WaitSem(sem_t* sem, std::chrono::milliseconds timeout)
-{
-    timespec deadline {};
-    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-    const long long ms = timeout.count() < 0 ? 0 : timeout.count();
-    deadline.tv_sec += static_cast<time_t>(ms / 1000);
-    deadline.tv_nsec += static_cast<long>((ms % 1000) * 1000000);
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
-    while (::sem_clockwait(sem, CLOCK_MONOTONIC, &deadline) != 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
-}
 
 void CloseSem(sem_t*& sem)
 {
@@ -136,36 +119,28 @@ void StreamProducer::Remove()
         CloseSem(*s);
 }
 
-void StreamProducer::SetFlag(sem_t* sem)
-{
-    int value = 0;
-    ::sem_getvalue(sem, &value);
-    if (value == 0)
-        ::sem_post(sem);
-}
-
 bool StreamProducer::Send(const LinkMessage& message, std::chrono::milliseconds timeout)
 {
     if (!created_ || message.size() > toViewer_.size)
         return false;
-    if (!WaitSem(dcEmpty_, timeout))
+    if (!viewer::WaitSemaphore(dcEmpty_, timeout))
         return false;
-    if (!WaitSem(dcMutex_, timeout)) {
-        SetFlag(dcEmpty_); // nothing written: the mapping is still free
+    if (!viewer::WaitSemaphore(dcMutex_, timeout)) {
+        viewer::SetSemaphoreFlag(dcEmpty_); // nothing written: the mapping is still free
         return false;
     }
     std::memcpy(toViewer_.data, message.data(), message.size());
     ::sem_post(dcMutex_);
-    SetFlag(dcCopy_);
+    viewer::SetSemaphoreFlag(dcCopy_);
     return true;
 }
 
 LinkMessagePtr StreamProducer::Receive(std::chrono::milliseconds timeout)
 {
-    if (!created_ || !WaitSem(pcmCopy_, timeout))
+    if (!created_ || !viewer::WaitSemaphore(pcmCopy_, timeout))
         return nullptr;
     LinkMessagePtr message = viewer::CopyLinkRecord(fromViewer_.data, fromViewer_.size);
-    SetFlag(pcmEmpty_);
+    viewer::SetSemaphoreFlag(pcmEmpty_);
     return message;
 }
 

@@ -50,7 +50,6 @@ private:
     };
     bool CreateMapping(const std::string& name, std::size_t size, Mapping& out, std::string* error);
     bool CreateSemaphore(const std::string& name, unsigned value, sem_t*& out, std::string* error);
-    static void SetFlag(sem_t* sem);
 
     viewer::LinkNames names_;
     Sizes sizes_;

@@ -2,6 +2,8 @@
 // The record that crosses both shared-memory channels: a 12-byte little-endian
 // header (channel, three spare bytes, type, parameter, 16-bit payload length,
 // 32-bit millisecond time) followed by the payload.
+#include "viewer/link/little_endian.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,11 +30,6 @@ inline constexpr std::size_t kParameter = 5;
 inline constexpr std::size_t kLength = 6;
 inline constexpr std::size_t kTime = 8;
 } // namespace link_offset
-
-std::uint16_t ReadLe16(const std::uint8_t* p);
-std::uint32_t ReadLe32(const std::uint8_t* p);
-void WriteLe16(std::uint8_t* p, std::uint16_t v);
-void WriteLe32(std::uint8_t* p, std::uint32_t v);
 
 // One message as one block of 12 + payload length bytes.
 class LinkMessage {

@@ -1,5 +1,7 @@
 #include "viewer/link/named_objects.h"
 
+#include "viewer/link/semaphore_wait.h"
+
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -46,27 +48,7 @@ NamedSemaphore::~NamedSemaphore()
 
 bool NamedSemaphore::TimedWait(std::chrono::milliseconds timeout)
 {
-    if (timeout.count() <= 0) {
-        while (::sem_trywait(sem_) != 0) {
-            if (errno != EINTR)
-                return false;
-        }
-        return true;
-    }
-    timespec deadline {};
-    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-    const long long ms = timeout.count();
-    deadline.tv_sec += static_cast<time_t>(ms / 1000);
-    deadline.tv_nsec += static_cast<long>((ms % 1000) * 1000000);
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
-    while (::sem_clockwait(sem_, CLOCK_MONOTONIC, &deadline) != 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
+    return WaitSemaphore(sem_, timeout);
 }
 
 void NamedSemaphore::Post()
