@@ -17,6 +17,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -58,8 +61,17 @@ void Answer(FuzzedDataProvider& in, ScriptedInstrumentPort& port)
         port.pendingLineErrors = (shape >> 6) | 0x08;
 }
 
+// QM_FUZZ_TRACE=1 prints what each operation gave (for writing seeds).
+void Trace(const std::string& text)
+{
+    static const bool on = std::getenv("QM_FUZZ_TRACE") != nullptr;
+    if (on)
+        std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 void CheckReport(const PortReport& report, const DevcRS232& record)
 {
+    Trace("probe: " + report.status);
     FUZZ_CHECK(report.panel == 1);
     FUZZ_CHECK(!report.status.empty());
     FUZZ_CHECK(report.ok == record.Opened);
@@ -119,10 +131,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::uint8_t flagB = 0;
             try {
                 const double value = protocols.ReadMeter(meter, error, flagA, flagB);
+                Trace("meter: " + std::to_string(value) + (error ? " error" : ""));
                 FUZZ_CHECK(std::isfinite(value));
                 FUZZ_CHECK(!error || value == 0.0);
                 MeterUnitText(flagA, flagB);
-            } catch (const MeterReadingError&) {
+            } catch (const MeterReadingError& e) {
+                Trace(std::string("meter: ") + e.what());
                 // A reply whose exponent is no digit ends the caller's run.
             }
             break;
@@ -131,9 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             state.ChamberPort.Port = port;
             const int count = in.ConsumeIntegralInRange<int>(0, 99);
             const auto address = in.ConsumeIntegral<std::uint16_t>();
-            if (protocols.ReadChamberWords(address, count))
+            const bool answered = protocols.ReadChamberWords(address, count);
+            Trace("chamber read: " + std::to_string(answered));
+            if (answered)
                 for (int i = 0; i <= count; ++i)
-                    protocols.ChamberReplyWord(i);
+                    Trace("  word " + std::to_string(protocols.ChamberReplyWord(i)));
             break;
         }
         case 5: {
@@ -143,12 +159,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 v = in.ConsumeIntegralInRange<std::int32_t>(-32768, 65535);
             const auto address = in.ConsumeIntegral<std::uint16_t>();
             const auto count = in.ConsumeIntegralInRange<std::size_t>(0, 4);
-            protocols.WriteChamberWords(address, std::span<const std::int32_t>(values.data(), count));
+            Trace("chamber write: "
+                + std::to_string(protocols.WriteChamberWords(address, std::span<const std::int32_t>(values.data(), count))));
             break;
         }
         case 6: {
             state.FlukePort.Port = port;
             const int length = protocols.ReadLine(state.FlukePort);
+            Trace("line: " + protocols.LineText(length));
             FUZZ_CHECK(length >= 0 && length < kSerialScratchSize);
             FUZZ_CHECK(protocols.LineText(length).size() == static_cast<std::size_t>(length));
             break;
@@ -156,7 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 7: {
             state.PowerPort.Port = port;
             std::string reply = "unchanged";
-            if (!protocols.SendQuery(state.PowerPort, "*IDN?", reply))
+            const bool answered = protocols.SendQuery(state.PowerPort, "*IDN?", reply);
+            Trace("query: " + reply);
+            if (!answered)
                 FUZZ_CHECK(reply == "unchanged");
             else
                 FUZZ_CHECK(!reply.empty());

@@ -90,7 +90,7 @@ def instrument_seeds():
     # Power supply: three quiet commands, then the identity in two parts.
     ident = b"HEWLETT-PACKARD,E3631A,0,2.1-5.0-1.0\r\n"
     write(t, "power_identity", instrument_seed(1, extra=com, early=[(0, b"noise")],
-                                               answers=[[], [], [], [(100, ident[:10]), (300, ident[10:])]]))
+                                               answers=[[], [], [], [], [(100, ident[:10]), (300, ident[10:])]]))
     # Chamber: read of one word at 16.
     write(t, "chamber_ok", instrument_seed(2, extra=com, answers=[[(20, b"\x0201RSD,OK,0001\r\n")]]))
     # Meters: a whole reply, one in two parts, one with no exponent digit.
@@ -148,7 +148,9 @@ def viewer_seeds():
     # Joined in the middle of a run, a record cut short and a length past the end.
     odd = [(10, samples(2, 50, 4)), (60, samples(2, 120, 3)), (0, record(1, b"\x01\x02", 7)),
            (0, record(1, b"\x00" * 8, 0, length=500)), (0, b"\x01\x00"), (0, record(4, b"\x00" * 20))]
-    write(t, "odd", viewer_seed(0xFFFFFF00, odd))
+    write(t, "odd", viewer_seed(0, odd))
+    # The same where the viewer's millisecond clock is about to wrap.
+    write(t, "odd_wrap", viewer_seed(0xFFFFFF00, odd))
 
 
 # ---- files -----------------------------------------------------------------

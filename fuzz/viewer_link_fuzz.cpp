@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -72,5 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Every sample handed on came from four bytes of some packet.
         FUZZ_CHECK(sink.samples <= sampleBytes / 4);
     }
+    // QM_FUZZ_TRACE=1 prints what reached the view (for writing seeds).
+    if (std::getenv("QM_FUZZ_TRACE"))
+        std::fprintf(stderr, "samples %llu, run starts %d, figures %d, handle replies %d\n",
+            static_cast<unsigned long long>(sink.samples), sink.runStarts, sink.figures, replies);
     return 0;
 }
