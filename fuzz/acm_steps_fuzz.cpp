@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ApplyAcmLines(again, qm::platform::splitTextLines(qm::fuzz::JoinLines(written.Acm, qm::platform::kCrLf)),
         static_cast<int>(rows));
     for (std::size_t r = 0; r < rows; ++r)
-        FUZZ_CHECK(again.Steps[r][RegisterStepTable::kAcmColumn] == table.Steps[r][RegisterStepTable::kAcmColumn]);
+        FUZZ_CHECK_TEXT_EQ(table.Steps[r][RegisterStepTable::kAcmColumn], again.Steps[r][RegisterStepTable::kAcmColumn]);
     FUZZ_CHECK(FormatRegisterSteps(again).Acm == written.Acm);
     return 0;
 }

@@ -18,6 +18,19 @@
         }                                                                                      \
     } while (false)
 
+// For two texts: also prints both, so that a round-trip failure shows what
+// was written and what came back.
+#define FUZZ_CHECK_TEXT_EQ(expected, actual)                                                   \
+    do {                                                                                       \
+        const std::string fuzzExpected_(expected);                                             \
+        const std::string fuzzActual_(actual);                                                 \
+        if (fuzzExpected_ != fuzzActual_) {                                                    \
+            std::fprintf(stderr, "fuzz check failed: %s == %s (%s:%d)\n  expected \"%s\"\n  actual   \"%s\"\n", \
+                #expected, #actual, __FILE__, __LINE__, fuzzExpected_.c_str(), fuzzActual_.c_str()); \
+            std::abort();                                                                      \
+        }                                                                                      \
+    } while (false)
+
 namespace qm::fuzz {
 
 // The text a writer puts on disk for these lines.

@@ -42,8 +42,8 @@ void RoundTrip(const std::vector<std::string>& lines, std::size_t rows, Instrume
         if (HexStrToInt(row.Step) == 0)
             continue;
         FUZZ_CHECK(next < again.Rows.size());
-        FUZZ_CHECK(again.Rows[next].Step == row.Step);
-        FUZZ_CHECK(again.Rows[next].Command == row.Command);
+        FUZZ_CHECK_TEXT_EQ(row.Step, again.Rows[next].Step);
+        FUZZ_CHECK_TEXT_EQ(row.Command, again.Rows[next].Command);
         ++next;
     }
     for (; next < again.Rows.size(); ++next)

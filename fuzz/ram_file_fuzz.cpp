@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const RamCellNote& after = again->Notes[a];
         FUZZ_CHECK(after.Mark == before.Mark && after.Hint == before.Hint);
         FUZZ_CHECK(after.MarkColor == before.MarkColor);
-        FUZZ_CHECK(after.HintText == before.HintText);
+        FUZZ_CHECK_TEXT_EQ(before.HintText, after.HintText);
     }
     RamCellNotes notesAgain{};
     for (std::size_t a = 0; a < kRamFileAddressCount; ++a)

@@ -76,11 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int rowsAgain = columns > 0 ? rows : 0;
     FUZZ_CHECK(RegisterRowsInUse(again) == rowsAgain);
     for (int c = 1; c <= columns; ++c)
-        FUZZ_CHECK(again.Header[c] == table.Header[c]);
+        FUZZ_CHECK_TEXT_EQ(table.Header[c], again.Header[c]);
     for (int r = 0; r < rows; ++r) {
         for (int c = 1; c <= columns; ++c)
-            FUZZ_CHECK(again.Steps[r][c] == table.Steps[r][c]);
-        FUZZ_CHECK(again.Steps[r][RegisterStepTable::kDelayColumn] == table.Steps[r][RegisterStepTable::kDelayColumn]);
+            FUZZ_CHECK_TEXT_EQ(table.Steps[r][c], again.Steps[r][c]);
+        FUZZ_CHECK_TEXT_EQ(table.Steps[r][RegisterStepTable::kDelayColumn], again.Steps[r][RegisterStepTable::kDelayColumn]);
     }
     if (columns > 0) {
         const RegisterStepLines rewritten = FormatRegisterSteps(again);
