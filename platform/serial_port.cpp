@@ -178,10 +178,10 @@ public:
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno != EAGAIN)
-                return -1;
+                return fail();
             const int revents = waitFor(fd_, POLLOUT, deadline);
             if (revents < 0 || (revents & (POLLERR | POLLHUP | POLLNVAL)))
-                return -1;
+                return fail();
             if (revents == 0)
                 break; // deadline passed
         }
@@ -202,11 +202,15 @@ public:
                 continue;
             // With VMIN 1 and O_NONBLOCK an empty queue gives EAGAIN; 0 means
             // the device hung up.
-            if (n == 0 || errno != EAGAIN)
+            if (n == 0 || errno != EAGAIN) {
+                fail();
                 return done > 0 ? static_cast<int>(done) : -1;
+            }
             const int revents = waitFor(fd_, POLLIN, deadline);
-            if (revents < 0 || (revents & (POLLERR | POLLNVAL)))
+            if (revents < 0 || (revents & (POLLERR | POLLNVAL))) {
+                fail();
                 return done > 0 ? static_cast<int>(done) : -1;
+            }
             if (revents == 0)
                 break; // deadline passed
             // POLLHUP without data: the next read reports the hang-up.
@@ -218,14 +222,18 @@ public:
     {
         int queued = 0;
         if (::ioctl(fd_, FIONREAD, &queued) != 0)
-            return -1;
-        if (queued == 0) {
-            // A device that went away still answers FIONREAD with 0.
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-                return -1;
-        }
+            return fail();
+        // A device that went away still answers FIONREAD with 0.
+        if (queued == 0 && hungUp())
+            return fail();
         return queued;
+    }
+
+    bool failed() override
+    {
+        if (!failed_ && hungUp())
+            failed_ = true;
+        return failed_;
     }
 
     std::uint32_t takeLineErrors() override
@@ -241,6 +249,18 @@ public:
     int handle() const override { return fd_; }
 
 private:
+    int fail()
+    {
+        failed_ = true;
+        return -1;
+    }
+
+    bool hungUp() const
+    {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    }
+
     bool setModemLine(int bit, bool on)
     {
         return ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
@@ -256,6 +276,7 @@ private:
     }
 
     int fd_;
+    bool failed_ = false;
     std::optional<LineErrorCounts> errorBaseline_;
 };
 

@@ -57,6 +57,9 @@ public:
     virtual void purge() = 0;
     // The system handle (file descriptor), for records that keep a handle.
     virtual int handle() const = 0;
+    // True once the port reported an error or the device hung up: it will not
+    // carry bytes again, and whoever keeps it should open the device afresh.
+    virtual bool failed() { return false; }
 };
 
 // Maps a port name to a device path: "<program folder>/ports/COMn" when that

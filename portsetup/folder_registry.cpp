@@ -1,6 +1,9 @@
 #include "portsetup/folder_registry.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -54,20 +57,27 @@ bool FolderRegistry::setDefaultValue(const std::string& key, const std::string& 
         return false;
 
     const fs::path target = folder / kValueFile;
-    const fs::path temporary = folder / ("@.new-" + std::to_string(::getpid()));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(value.data(), static_cast<std::streamsize>(value.size()));
-        out.close();
-        if (!out) {
-            fs::remove(temporary, ec);
-            return false;
-        }
+    // The new value goes to a file of a random name, created exclusively
+    // (mkstemp opens with O_CREAT | O_EXCL), so that a link planted in a
+    // folder others can write is never followed; the rename then replaces
+    // the value file itself, never what a link there points to.
+    std::string temporary = (folder / "@.new-XXXXXX").string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    bool written = ::fchmod(fd, 0644) == 0;
+    std::size_t done = 0;
+    while (written && done < value.size()) {
+        const ssize_t n = ::write(fd, value.data() + done, value.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        if (written)
+            done += static_cast<std::size_t>(n);
     }
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
         return false;
     }
     return true;

@@ -14,6 +14,7 @@
 #include "bench/measure/power_table_form.h"
 #include "bench/measure/switch_channel_form.h"
 #include "bench/measure/temperature_test_form.h"
+#include "platform/text_file.h"
 
 namespace qm::bench {
 
@@ -101,6 +102,8 @@ void BenchApplication::CreateForms()
         return;
     forms_.MainPanel = keep(factory_->MainPanel(context_, forms_));
     forms_.MainPanel->SetProgramFolder(programFolder_);
+    // Temporary files of a run killed while it saved are of no use to anyone.
+    platform::removeStaleTemporaryFiles(context_.programFolder.empty() ? "." : context_.programFolder);
     forms_.MainPanel->FormCreate();
 
     forms_.QmBase = keep(factory_->QmBase(context_, forms_));

@@ -2,20 +2,41 @@
 
 namespace qm::bench {
 
-void Waits::WaitDays(double span)
+bool Waits::WaitDays(double span)
 {
     const double start = clock_.nowDays();
-    while (clock_.nowDays() - start <= span)
+    while (clock_.nowDays() - start <= span) {
+        if (closeRequested())
+            return false;
         clock_.idle();
+    }
+    return true;
 }
 
-void Waits::DelayMs(std::int32_t ms)
+bool Waits::DelayMs(std::int32_t ms)
 {
     const std::int64_t start = clock_.nowMs();
     for (;;) {
         pump_.processEvents();
+        if (closeRequested())
+            return false;
         if (clock_.nowMs() - start >= ms)
-            return;
+            return true;
+        clock_.idle();
+    }
+}
+
+Waits::QueueWait Waits::WaitForQueued(const std::function<std::optional<int>()>& queued, int count,
+    std::int64_t startMs, std::int64_t ms)
+{
+    for (;;) {
+        QueueWait result{queued(), false};
+        if (result.queued && *result.queued >= count) {
+            result.reached = true;
+            return result;
+        }
+        if (closeRequested() || clock_.nowMs() - startMs >= ms)
+            return result;
         clock_.idle();
     }
 }

@@ -174,14 +174,9 @@ int AdcCapture::queued()
 
 int AdcCapture::waitQueued(int count, std::int64_t ms)
 {
-    platform::Clock& clock = context_.waits.clock();
-    const std::int64_t start = clock.nowMs();
-    for (;;) {
-        const int q = queued();
-        if (q >= count || clock.nowMs() - start >= ms)
-            return q;
-        clock.idle();
-    }
+    const auto wait = context_.waits.WaitForQueued([&] { return std::optional<int>(queued()); }, count,
+        context_.waits.clock().nowMs(), ms);
+    return wait.queued.value_or(0);
 }
 
 int AdcCapture::readQueued(std::uint8_t* into, int limit)

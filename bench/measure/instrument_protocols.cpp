@@ -59,19 +59,9 @@ std::optional<int> InstrumentProtocols::pollQueue(DevcRS232& port)
 std::optional<int> InstrumentProtocols::waitForQueued(DevcRS232& port, int count, std::int64_t startMs,
                                                       std::int64_t ms, bool& timedOut)
 {
-    platform::Clock& clock = context_.waits.clock();
-    for (;;) {
-        const std::optional<int> queued = pollQueue(port);
-        if (queued && *queued >= count) {
-            timedOut = false;
-            return queued;
-        }
-        if (clock.nowMs() - startMs >= ms) {
-            timedOut = true;
-            return queued;
-        }
-        clock.idle();
-    }
+    const auto wait = context_.waits.WaitForQueued([&] { return pollQueue(port); }, count, startMs, ms);
+    timedOut = !wait.reached;
+    return wait.queued;
 }
 
 int InstrumentProtocols::readQueued(DevcRS232& port, int queued, std::uint8_t* buffer, std::size_t capacity)
@@ -104,7 +94,7 @@ void InstrumentProtocols::busyWaitMs(std::int64_t ms)
 {
     platform::Clock& clock = context_.waits.clock();
     const std::int64_t start = clock.nowMs();
-    while (clock.nowMs() - start < ms)
+    while (clock.nowMs() - start < ms && !context_.waits.closeRequested())
         clock.idle();
 }
 
@@ -201,7 +191,7 @@ int InstrumentProtocols::ReadLine(DevcRS232& port)
                     line[length++] = c;
             }
         }
-        if (sawCr || clock.nowMs() - start >= kLineWaitMs)
+        if (sawCr || clock.nowMs() - start >= kLineWaitMs || context_.waits.closeRequested())
             break;
         clock.idle();
     }

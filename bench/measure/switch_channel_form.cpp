@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 
+#include "platform/text_file.h"
 #include "platform/qt/dialog_service.h"
 
 namespace qm::bench {
@@ -39,7 +40,12 @@ void TWeightCAL::LoadConfig(const std::string& fileName)
 void TWeightCAL::SaveConfig(const std::string& fileName)
 {
     std::string problem;
-    if (!SaveStepAdcFile(fileName, settings_, &problem))
+    if (SaveStepAdcFile(fileName, settings_, &problem))
+        return;
+    // A file the user made read-only is meant to stay: a note, not a box.
+    if (platform::isReadOnlyRefusal(problem) && context_.status)
+        context_.status->setStatusText(0, problem);
+    else
         report(problem.empty() ? "cannot write " + fileName : problem);
 }
 

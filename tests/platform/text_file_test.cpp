@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -151,6 +152,73 @@ TEST_F(TextFiles, WritingThroughALinkKeepsTheLink)
     ASSERT_TRUE(writeTextLines(dir.file("QmADC.cfg"), {"new"}, kCrLf));
     EXPECT_TRUE(fs::is_symlink(dir.file("QmADC.cfg")));
     EXPECT_EQ(bytesOf(dir.file("real/QmADC.cfg")), "new\r\n");
+}
+
+TEST_F(TextFiles, OnlyRegularFilesWithinTheLimitAreRead)
+{
+    // A FIFO nobody writes to would block an ordinary open for ever.
+    ASSERT_EQ(::mkfifo(dir.file("QmADC.cfg").c_str(), 0600), 0);
+    std::string error;
+    EXPECT_FALSE(readTextLines(dir.file("QmADC.cfg"), &error).has_value());
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+
+    // A sparse file just over the limit costs no disk space.
+    put(dir.file("StepADC.txt"), "");
+    fs::resize_file(dir.file("StepADC.txt"), kMaxTextFileSize + 1);
+    EXPECT_FALSE(readFileBytes(dir.file("StepADC.txt"), &error).has_value());
+    EXPECT_NE(error.find("larger than"), std::string::npos) << error;
+
+    fs::resize_file(dir.file("StepADC.txt"), kMaxTextFileSize);
+    EXPECT_EQ(readFileBytes(dir.file("StepADC.txt")).value().size(), kMaxTextFileSize);
+    EXPECT_FALSE(readFileBytes(dir.file("StepADC.txt"), &error, 100).has_value());
+}
+
+TEST_F(TextFiles, AReadOnlyFileIsKept)
+{
+    put(dir.file("QmADC.cfg"), "old\r\n");
+    ::chmod(dir.file("QmADC.cfg").c_str(), 0444);
+    std::string error;
+    EXPECT_FALSE(writeTextLines(dir.file("QmADC.cfg"), {"new"}, kCrLf, &error));
+    EXPECT_TRUE(isReadOnlyRefusal(error)) << error;
+    EXPECT_NE(error.find("QmADC.cfg"), std::string::npos) << error;
+    EXPECT_EQ(bytesOf(dir.file("QmADC.cfg")), "old\r\n");
+    EXPECT_EQ(entries(), std::vector<std::string>{"QmADC.cfg"});
+    EXPECT_FALSE(isReadOnlyRefusal("Cannot write x: No space left on device"));
+}
+
+TEST_F(TextFiles, AHardLinkedFileStaysShared)
+{
+    put(dir.file("QmADC.cfg"), std::string(5000, 'x'));
+    fs::create_hard_link(dir.file("QmADC.cfg"), dir.file("backup.cfg"));
+    ASSERT_TRUE(writeTextLines(dir.file("QmADC.cfg"), {"new"}, kCrLf));
+    EXPECT_EQ(bytesOf(dir.file("QmADC.cfg")), "new\r\n");
+    EXPECT_EQ(bytesOf(dir.file("backup.cfg")), "new\r\n");
+    EXPECT_EQ(fs::hard_link_count(dir.file("QmADC.cfg")), 2u);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"QmADC.cfg", "backup.cfg"}));
+}
+
+TEST_F(TextFiles, StaleTemporaryFilesOfOurPatternAreRemoved)
+{
+    const auto age = [&](const char* name, int seconds) {
+        put(dir.file(name), "partial");
+        const auto when = fs::last_write_time(dir.file(name)) - std::chrono::seconds(seconds);
+        fs::last_write_time(dir.file(name), when);
+    };
+    age(".QmADC.cfg.tmp-a1B2c3", 3600);   // left by a killed run
+    age(".StepADC.txt.tmp-Zz9900", 120);  // also
+    age(".QmADC.cfg.tmp-q1w2e3", 0);      // a write in progress
+    age("QmADC.cfg.tmp-a1B2c3", 3600);    // not hidden: not ours
+    age(".QmADC.cfg.tmp-a1B2", 3600);     // too short
+    age(".QmADC.cfg.tmp-a1B2c!", 3600);   // not mkstemp's letters
+    age("QmADC.cfg", 3600);
+    fs::create_directory(dir.file(".x.tmp-abcdef"));
+    fs::create_symlink(dir.file("QmADC.cfg"), dir.file(".y.tmp-abcdef"));
+
+    EXPECT_EQ(removeStaleTemporaryFiles(dir.path()), 2);
+    EXPECT_EQ(entries(), (std::vector<std::string>{".QmADC.cfg.tmp-a1B2", ".QmADC.cfg.tmp-a1B2c!",
+                             ".QmADC.cfg.tmp-q1w2e3", ".x.tmp-abcdef", ".y.tmp-abcdef", "QmADC.cfg",
+                             "QmADC.cfg.tmp-a1B2c3"}));
+    EXPECT_EQ(bytesOf(dir.file("QmADC.cfg")), "partial");
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "tests/support/temp_dir.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -127,6 +130,24 @@ TEST_F(CorvantaRegistrationTest, ARegistryFolderLinkedElsewhereStays)
     ASSERT_EQ(lib.unregisterServer(), CORVANTA_S_OK);
     EXPECT_TRUE(fs::is_symlink(dataHome() / "corvanta-registry"));
     EXPECT_TRUE(fs::is_empty(home.path() / "elsewhere"));
+}
+
+TEST_F(CorvantaRegistrationTest, APlantedLinkBesideAValueIsNotFollowed)
+{
+    // Someone who can write the registry folder plants links under every
+    // name a value file's temporary could predictably take.
+    fs::create_directories(dataHome() / kVersionKey);
+    const fs::path victim = home.path() / "victim";
+    { std::ofstream(victim) << "precious"; }
+    for (const std::string& name : {"@.new-" + std::to_string(::getpid()), std::string("@.new"), std::string("@.tmp")})
+        fs::create_symlink(victim, dataHome() / kVersionKey / name);
+
+    ASSERT_EQ(lib.registerServer(), CORVANTA_S_OK);
+    std::ifstream in(victim);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "precious");
+    EXPECT_FALSE(fs::is_symlink(dataHome() / kVersionKey / "@"));
+    EXPECT_TRUE(fs::is_regular_file(dataHome() / kVersionKey / "@"));
 }
 
 TEST_F(CorvantaRegistrationTest, RegisteringTwiceNeedsOneUnregistration)

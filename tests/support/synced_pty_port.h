@@ -32,6 +32,7 @@ public:
     std::uint32_t takeLineErrors() override { return inner_->takeLineErrors(); }
     void purge() override { inner_->purge(); }
     int handle() const override { return inner_->handle(); }
+    bool failed() override { return inner_->failed(); }
 
 private:
     std::shared_ptr<platform::SerialPort> inner_;

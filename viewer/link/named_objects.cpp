@@ -2,7 +2,9 @@
 
 #include "viewer/link/semaphore_wait.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -33,8 +35,48 @@ std::uint32_t MonotonicTickMs()
     return static_cast<std::uint32_t>(ms);
 }
 
+namespace {
+
+// Says why an object of another user is left alone.
+void ReportForeignOwner(const std::string& what, uid_t owner)
+{
+    std::fprintf(stderr, "ENOB: %s belongs to user %u, not to this user (%u); not opened\n", what.c_str(),
+        static_cast<unsigned>(owner), static_cast<unsigned>(::geteuid()));
+}
+
+// The object behind fd belongs to the viewer's own user.
+bool OwnedByUs(int fd, const std::string& what)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (st.st_uid != ::geteuid()) {
+        ReportForeignOwner(what, st.st_uid);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string SemaphoreFilePath(const std::string& name)
+{
+    return "/dev/shm/sem." + name;
+}
+
 std::unique_ptr<NamedSemaphore> NamedSemaphore::Open(const std::string& name)
 {
+    // Checked before sem_open, which gives no descriptor to check. Only the
+    // owner may remove or replace the file in the shared sticky folder, so
+    // one that is ours now stays ours.
+    const std::string file = SemaphoreFilePath(name);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    const bool ours = OwnedByUs(fd, "semaphore " + PosixObjectName(name));
+    ::close(fd);
+    if (!ours)
+        return nullptr;
     sem_t* sem = ::sem_open(PosixObjectName(name).c_str(), 0);
     if (sem == SEM_FAILED)
         return nullptr;
@@ -93,25 +135,36 @@ void NamedEvent::Reset()
 
 std::unique_ptr<SharedMapping> SharedMapping::Open(const std::string& name)
 {
-    const int fd = ::shm_open(PosixObjectName(name).c_str(), O_RDWR, 0);
+    const int fd = ::shm_open(PosixObjectName(name).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0)
         return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
+    if (!OwnedByUs(fd, "shared memory " + PosixObjectName(name)) || ::fstat(fd, &st) != 0 || st.st_size <= 0) {
         ::close(fd);
         return nullptr;
     }
     const auto size = static_cast<std::size_t>(st.st_size);
     void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (p == MAP_FAILED)
+    if (p == MAP_FAILED) {
+        ::close(fd);
         return nullptr;
-    return std::unique_ptr<SharedMapping>(new SharedMapping(static_cast<std::uint8_t*>(p), size));
+    }
+    // The descriptor stays open for the size checks.
+    return std::unique_ptr<SharedMapping>(new SharedMapping(fd, static_cast<std::uint8_t*>(p), size));
 }
 
 SharedMapping::~SharedMapping()
 {
     ::munmap(data_, size_);
+    ::close(fd_);
+}
+
+std::size_t SharedMapping::size() const
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || st.st_size <= 0)
+        return 0;
+    return std::min(size_, static_cast<std::size_t>(st.st_size));
 }
 
 } // namespace qm::viewer

@@ -2,7 +2,9 @@
 // The viewer's side of the named objects a producer creates: POSIX
 // shared-memory objects for the mappings and POSIX named semaphores for the
 // mutexes and events. The viewer only opens them, never creates or removes
-// them.
+// them, and only when they belong to the viewer's own user: an object of
+// another user is refused (and said so on the standard error), so that the
+// viewer never talks to, or sends its window to, someone else's producer.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +39,7 @@ std::uint32_t MonotonicTickMs();
 
 class NamedSemaphore {
 public:
-    // Null when the semaphore does not exist.
+    // Null when the semaphore does not exist or belongs to another user.
     static std::unique_ptr<NamedSemaphore> Open(const std::string& name);
     ~NamedSemaphore();
     NamedSemaphore(const NamedSemaphore&) = delete;
@@ -83,18 +85,28 @@ private:
 // The whole of a shared-memory object, mapped read-write for the object's life.
 class SharedMapping {
 public:
+    // Null when the object does not exist, is empty or belongs to another user.
     static std::unique_ptr<SharedMapping> Open(const std::string& name);
     ~SharedMapping();
     SharedMapping(const SharedMapping&) = delete;
     SharedMapping& operator=(const SharedMapping&) = delete;
 
     std::uint8_t* data() { return data_; }
-    std::size_t size() const { return size_; }
+    // The bytes that may be touched now: the mapped size, or less when the
+    // producer shrank the object since (touching mapped pages past its end
+    // would kill the viewer). Looked up afresh on every call, so call it right
+    // before each copy; a record longer than this counts as malformed.
+    std::size_t size() const;
+    std::size_t mappedSize() const { return size_; }
 
 private:
-    SharedMapping(std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    SharedMapping(int fd, std::uint8_t* data, std::size_t size) : fd_(fd), data_(data), size_(size) {}
+    int fd_;
     std::uint8_t* data_;
     std::size_t size_;
 };
+
+// Where the system keeps the named semaphore "NAME" (for its owner check).
+std::string SemaphoreFilePath(const std::string& name);
 
 } // namespace qm::viewer

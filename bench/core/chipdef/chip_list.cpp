@@ -38,6 +38,25 @@ std::vector<std::string> DefaultChipListTexts()
     return texts;
 }
 
+bool IsNameInsideFolder(std::string_view entry)
+{
+    if (entry.empty() || entry.front() == '/' || entry.front() == '\\')
+        return false;
+    // A drive letter ("C:") names another place as well.
+    if (entry.size() >= 2 && entry[1] == ':')
+        return false;
+    std::size_t start = 0;
+    while (start <= entry.size()) {
+        std::size_t end = entry.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = entry.size();
+        if (entry.substr(start, end - start) == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 namespace {
 std::optional<std::vector<std::string>> readChipListLines(const std::filesystem::path& includeDir)
 {
@@ -80,6 +99,12 @@ ChipLoadResult LoadChipDefinition(const std::filesystem::path& includeDir, int c
     const std::string name = DefinitionFileNameFor(*listLines, chipIndex);
     if (name.empty()) {
         result.problem = "chip " + std::to_string(chipIndex) + " is not in the chip list";
+        return result;
+    }
+    if (!IsNameInsideFolder(name)) {
+        result.refused = true;
+        result.problem = "chip list entry \"" + name + "\" is outside the definitions folder " + includeDir.string()
+            + "; not read";
         return result;
     }
     const auto path = platform::findFileIgnoringCase(includeDir, name);

@@ -40,8 +40,13 @@ std::string DefinitionFileNameFor(const std::vector<std::string>& chipListLines,
 struct ChipLoadResult {
     bool loaded = false;        // the definition file was found and read
     bool adcSectionMet = false; // it had an "#ADC0S" section
+    bool refused = false;       // the list named a file outside the definitions folder
     std::string problem;        // why nothing was read, for the log or status line
 };
+
+// True when a chip-list entry names a file inside the definitions folder: a
+// relative name without ".." parts (with '/' or '\' between folders).
+bool IsNameInsideFolder(std::string_view entry);
 
 // Loads the definition of chip `chipIndex`: prepares the tables, finds the
 // chip list and the named file, and reads it. Nothing but the preparation

@@ -46,10 +46,22 @@ std::optional<long long> DecimalInteger(const std::string& digits)
 }
 
 // A real number as the reference-voltage cell shows it: shortest form,
-// up to 15 significant digits, C locale.
+// up to 15 significant digits, C locale. The file keeps only the first six
+// characters, and of them only '.' and hexadecimal digits, so a negative
+// exponent ("1e-05") would come back as a huge number and "0.12345" would
+// lose its last digit: small values are written out in full, and a leading
+// zero is dropped where the text would not fit (".00001", ".12345").
 std::string RealText(double value)
 {
-    return platform::formatC("%.15g", value);
+    std::string text = platform::formatC("%.15g", value);
+    if (text.find("e-") != std::string::npos) {
+        text = platform::formatC("%.20f", value);
+        while (!text.empty() && text.back() == '0')
+            text.pop_back();
+    }
+    if (text.size() > kDelayFieldWidth && text.rfind("0.", 0) == 0)
+        text.erase(0, 1);
+    return text;
 }
 
 struct FileRead {

@@ -20,6 +20,7 @@
 #include "bench/measure/switch_channel_form.h"
 #include "bench/measure/temperature_test_form.h"
 #include "platform/program_folder.h"
+#include "platform/text_file.h"
 #include "platform/qt/dialog_service.h"
 #include "platform/qt/quiet_setters.h"
 #include "platform/qt/status_bar_panels.h"
@@ -291,6 +292,11 @@ void TMainPanel::SaveConfig(const std::string& fileName)
     std::string problem;
     if (bench::SaveConfig(fileName, settings, state, state.Definition, &problem))
         return;
+    // A file the user made read-only is meant to stay: no question, a note.
+    if (platform::isReadOnlyRefusal(problem)) {
+        setStatusText(0, problem);
+        return;
+    }
     if (context_.dialogs) {
         platform::MessageRequest request;
         request.title = windowTitle();
@@ -333,8 +339,11 @@ void TMainPanel::closeEvent(QCloseEvent* event)
         closed_ = true;
         FormClose();
         placeForms();
-        if (restoreWin_)
+        if (restoreWin_) {
             restoreWin_->CloseHook(true);
+            if (platform::isReadOnlyRefusal(restoreWin_->LastSaveProblem()))
+                setStatusText(0, restoreWin_->LastSaveProblem());
+        }
     }
     event->accept();
     emit mainClosed();

@@ -88,7 +88,8 @@ void TRestoreWin::SavePlacements()
         }
         placements_.store(e);
     }
-    SavePlacementFile(FileName(), placements_.entries());
+    lastSaveProblem_.clear();
+    SavePlacementFile(FileName(), placements_.entries(), &lastSaveProblem_);
 }
 
 void TRestoreWin::LoadPlacements()

@@ -55,8 +55,10 @@ public:
     // file and applies it to every form. Runs only once.
     void ActivateHook();
 
-    // Silently skipped when the file cannot be written (the old one stays).
+    // Skipped when the file cannot be written (the old one stays);
+    // LastSaveProblem then says why.
     void SavePlacements();
+    const std::string& LastSaveProblem() const { return lastSaveProblem_; }
     void LoadPlacements();
     bool ApplyPlacement(const PlacedForm& form);
     void ClampToScreen(const PlacedForm& form);
@@ -73,6 +75,7 @@ private:
     std::optional<QSize> screenSize_;
     PlacementList placements_;
     bool firstActivation_ = true;
+    std::string lastSaveProblem_;
 };
 
 } // namespace qm::bench

@@ -32,14 +32,9 @@ bool ChipLink::portOpen() const
 int ChipLink::waitForQueued(int count, std::int64_t ms)
 {
     auto& port = *state_.ChipState.ChipLink.Port;
-    platform::Clock& clock = context_.waits.clock();
-    const std::int64_t start = clock.nowMs();
-    for (;;) {
-        const int queued = std::max(port.bytesQueued(), 0);
-        if (queued >= count || clock.nowMs() - start >= ms)
-            return queued;
-        clock.idle();
-    }
+    const auto wait = context_.waits.WaitForQueued([&] { return std::optional<int>(std::max(port.bytesQueued(), 0)); },
+        count, context_.waits.clock().nowMs(), ms);
+    return wait.queued.value_or(0);
 }
 
 void ChipLink::noteLineErrors(bool reportOthers)

@@ -43,6 +43,18 @@ void DropWaitingInput(platform::SerialPort& port)
     }
 }
 
+// An identified instrument keeps its port, unless the device hung up or
+// failed since: then the port is closed and the probe runs again.
+bool keptOpen(DevcRS232& record)
+{
+    if (!record.Opened)
+        return false;
+    if (record.Port && !record.Port->failed())
+        return true;
+    record.Opened = false;
+    return false;
+}
+
 PortReport Report(int panel, std::string status, bool ok, std::string message = {})
 {
     PortReport report;
@@ -129,6 +141,13 @@ PortReport PortProbes::SelectChipLinkPort(int comIndex, int baudIndex, int parit
     const bool maskable = comIndex >= 0 && comIndex < 32;
     const std::uint32_t bit = maskable ? (1u << comIndex) : 0u;
     auto known = chipLinkPorts_.find(comIndex);
+    // A port whose device hung up or failed carries nothing any more: the
+    // device (perhaps plugged in again) is opened afresh.
+    if (known != chipLinkPorts_.end() && known->second->failed()) {
+        chipLinkPorts_.erase(known);
+        known = chipLinkPorts_.end();
+        PortOpenMask &= ~bit;
+    }
     if (!maskable || !(PortOpenMask & bit) || known == chipLinkPorts_.end()) {
         std::shared_ptr<platform::SerialPort> port = comIndex >= 0 ? OpenPort(link.PortName) : nullptr;
         if (!port) {
@@ -160,7 +179,7 @@ PortReport PortProbes::SelectChipLinkPort(int comIndex, int baudIndex, int parit
 PortReport PortProbes::SelectFluke(int comIndex)
 {
     DevcRS232& record = context_.state.FlukePort;
-    if (record.Opened)
+    if (keptOpen(record))
         return Report(1, "Fluke 已經設定", true);
     if (!openInto(record, comIndex)) {
         record.Opened = false;
@@ -193,7 +212,7 @@ PortReport PortProbes::SelectFluke(int comIndex)
 PortReport PortProbes::SelectPower(int comIndex)
 {
     DevcRS232& record = context_.state.PowerPort;
-    if (record.Opened)
+    if (keptOpen(record))
         return Report(1, "Power Supply 已經設定", true);
     if (!openInto(record, comIndex)) {
         record.Opened = false;
@@ -232,7 +251,7 @@ PortReport PortProbes::SelectPower(int comIndex)
 PortReport PortProbes::SelectChamber(int comIndex)
 {
     DevcRS232& record = context_.state.ChamberPort;
-    if (record.Opened)
+    if (keptOpen(record))
         return Report(1, "Chamber 已經設定", true);
     if (!openInto(record, comIndex)) {
         record.Opened = false;

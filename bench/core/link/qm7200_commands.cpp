@@ -41,6 +41,8 @@ std::uint8_t Qm7200Commands::WaitAdcReady(std::int32_t ms)
     const std::int64_t start = clock.nowMs();
     std::uint8_t last = kAdcReadFailed;
     while (clock.nowMs() - start < ms) {
+        if (context_.waits.closeRequested())
+            return kAdcReadFailed;
         if (!shortCommand(0xC4, 0x06, 0x00, 4) || !usb_.replyHas(1))
             return kAdcReadFailed;
         // Take the answer before pumping: a handler that runs meanwhile may

@@ -1,8 +1,14 @@
 #include "viewer/link/named_objects.h"
 
 #include "tests/viewer/link/raw_producer.h"
+#include "viewer/link/link_message.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace qm::viewer {
 namespace {
@@ -59,6 +65,57 @@ TEST(NamedObjects, MappingCoversTheWholeObjectAndSharesItsBytes)
     EXPECT_EQ(mapping->size(), 12u + 333u);
     producer.dcMapping()[344] = 0x7E;
     EXPECT_EQ(mapping->data()[344], 0x7E);
+}
+
+TEST(NamedObjects, AShrunkObjectGivesAShortRecordNotACrash)
+{
+    RawProducer::Options o;
+    o.dcSize = 12 + 333;
+    RawProducer producer(o);
+    const auto names = LinkNames::WithPrefix(producer.prefix());
+    auto mapping = SharedMapping::Open(names.dcMapping);
+    ASSERT_TRUE(mapping);
+    const auto record = test::MakeRecord(1, 0, 0, 0, std::vector<std::uint8_t>(300, 0x11));
+    std::memcpy(producer.dcMapping(), record.data(), record.size());
+    ASSERT_NE(CopyLinkRecord(mapping->data(), mapping->size()), nullptr);
+
+    // A producer shrinks the object under the viewer: reading the pages past
+    // its new end would end the viewer with SIGBUS.
+    const int fd = ::shm_open(PosixObjectName(names.dcMapping).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    for (const off_t shorter : {off_t(200), off_t(8), off_t(0)}) {
+        ASSERT_EQ(::ftruncate(fd, shorter), 0);
+        EXPECT_EQ(mapping->size(), static_cast<std::size_t>(shorter));
+        EXPECT_EQ(CopyLinkRecord(mapping->data(), mapping->size()), nullptr) << "a short object is a malformed record";
+    }
+    ::close(fd);
+    EXPECT_EQ(mapping->mappedSize(), 12u + 333u);
+}
+
+TEST(NamedObjects, ObjectsOfAnotherUserAreRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only a privileged test can give objects to another user";
+    RawProducer producer;
+    const auto names = LinkNames::WithPrefix(producer.prefix());
+    constexpr uid_t kOther = 65534;
+    const int fd = ::shm_open(PosixObjectName(names.pcmMapping).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fchown(fd, kOther, kOther), 0);
+    ::close(fd);
+    ASSERT_EQ(::chown(SemaphoreFilePath(names.pcmMutex).c_str(), kOther, kOther), 0);
+    ASSERT_EQ(::chown(SemaphoreFilePath(names.dcCopyEvent).c_str(), kOther, kOther), 0);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(SharedMapping::Open(names.pcmMapping), nullptr);
+    EXPECT_EQ(NamedMutex::Open(names.pcmMutex), nullptr);
+    EXPECT_EQ(NamedEvent::Open(names.dcCopyEvent), nullptr);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(PosixObjectName(names.pcmMapping) + " belongs to user 65534"), std::string::npos) << said;
+    EXPECT_NE(said.find(PosixObjectName(names.pcmMutex)), std::string::npos) << said;
+    // The user's own objects still open.
+    EXPECT_NE(SharedMapping::Open(names.dcMapping), nullptr);
+    EXPECT_NE(NamedMutex::Open(names.dcMutex), nullptr);
 }
 
 TEST(NamedObjects, TickIsTheMonotonicClockInMilliseconds)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <fstream>
 
 namespace qm::bench {
@@ -109,6 +111,33 @@ TEST_F(ChipLoadTest, MissingFilesEndTheLoadAfterThePreparation)
         EXPECT_EQ(sink.groupVisible[0], -1);
         EXPECT_TRUE(sink.rebuiltPages.empty()) << "nothing past the preparation runs";
     }
+}
+
+TEST_F(ChipLoadTest, EntriesOutsideTheDefinitionsFolderAreRefused)
+{
+    // A definition beside INCLUDE, reachable by ".." or by its absolute path.
+    writeFile(dir.path() / "outside.def", "#PRODUCT\nOUTSIDE\n");
+    writeFile(include / "sub" / "inside.def", "#PRODUCT\nINSIDE\n");
+    const std::string absolute = (dir.path() / "outside.def").string();
+    const std::string refused[] = {"..\\outside.def", "../outside.def", "sub\\..\\..\\outside.def", absolute,
+        "\\outside.def", "C:\\outside.def"};
+    for (const std::string& entry : refused) {
+        writeFile(include / "QmSel.INC", entry + " X (2K)\n");
+        def.ProductName.clear();
+        const auto result = loadChip(0);
+        EXPECT_FALSE(result.loaded) << entry;
+        EXPECT_TRUE(result.refused) << entry;
+        std::string upper = entry; // the list's names are taken in capitals
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_NE(result.problem.find(upper), std::string::npos) << result.problem;
+        EXPECT_EQ(def.ProductName, "") << entry;
+    }
+    writeFile(include / "QmSel.INC", "sub\\.\\inside.def X (2K)\n");
+    const auto inside = loadChip(0);
+    EXPECT_TRUE(inside.loaded) << inside.problem;
+    EXPECT_FALSE(inside.refused);
+    EXPECT_EQ(def.ProductName, "INSIDE");
 }
 
 TEST_F(ChipLoadTest, ShippedDefinitionsDriveEveryPanel)

@@ -2,6 +2,7 @@
 // and save/load round trips through real files.
 #include "bench/core/files/step_table_files.h"
 
+#include "platform/number_format.h"
 #include "platform/text_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -256,6 +257,35 @@ TEST(StepTableFiles, DelayAndAcmLinesWithDefaultsUpToRowsInUse)
             EXPECT_EQ(t.Steps[r][11], c.expectedDelay[r]) << "row " << r + 1;
             EXPECT_EQ(t.Steps[r][12], c.expectedAcm[r]) << "row " << r + 1;
         }
+    }
+}
+
+TEST(StepTableFiles, EveryAcmValueReadsBackAsWritten)
+{
+    // Six-character fields as a user may write them; each must survive a
+    // load, a save and a second load with the same value and cell text.
+    const Lines fields{".00001", ".00009", "0.0001", ".12345", "2.4", "1.25", "123456", "1e5", "9e99", "0", "10"};
+    qm::test::TempDir dir;
+    RegisterStepTable t;
+    t.Steps.resize(fields.size());
+    t.Header[1] = "30";
+    for (std::size_t r = 0; r < fields.size(); ++r)
+        t.Steps[r][1] = "1";
+    ApplyAcmLines(t, fields, static_cast<int>(fields.size()));
+    std::vector<std::string> firstTexts;
+    for (std::size_t r = 0; r < fields.size(); ++r)
+        firstTexts.push_back(t.Steps[r][RegisterStepTable::kAcmColumn]);
+    EXPECT_EQ(firstTexts[0], ".00001");
+
+    ASSERT_TRUE(SaveRegisterSteps(dir.path(), t));
+    RegisterStepTable again;
+    again.Steps.resize(fields.size());
+    const RegisterLoadResult result = LoadRegisterSteps(dir.path(), again);
+    ASSERT_EQ(result.Acm, StepFileStatus::Loaded);
+    for (std::size_t r = 0; r < fields.size(); ++r) {
+        SCOPED_TRACE(fields[r]);
+        EXPECT_EQ(again.Steps[r][RegisterStepTable::kAcmColumn], firstTexts[r]);
+        EXPECT_EQ(platform::parseDouble(again.Steps[r][RegisterStepTable::kAcmColumn]), platform::parseDouble(fields[r]));
     }
 }
 

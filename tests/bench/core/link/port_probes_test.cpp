@@ -102,6 +102,32 @@ TEST_F(PortProbesTest, ChoosingAnEarlierPortAgainWorksOnThatPort)
     EXPECT_EQ(probes.PortOpenMask, (1u << 2) | (1u << 3));
 }
 
+TEST_F(PortProbesTest, AChipLinkPortThatHungUpIsOpenedAfreshWhenChosenAgain)
+{
+    ports.link(3, nullptr);
+    ASSERT_TRUE(probes.SelectChipLinkPort(2, 5, 0).ok);
+    const auto gone = context.state.ChipState.ChipLink.Port;
+    // The adapter is unplugged and plugged in again: a new device behind COM3.
+    ports.pairs[3]->hangUp();
+    std::filesystem::remove(ports.linkPath(3));
+    ports.link(3, nullptr);
+
+    const PortReport again = probes.SelectChipLinkPort(2, 5, 0);
+    EXPECT_TRUE(again.ok) << again.status;
+    const auto& port = context.state.ChipState.ChipLink.Port;
+    ASSERT_TRUE(port);
+    EXPECT_NE(port, gone);
+    EXPECT_EQ(ports.opened, (std::vector<std::string>{"COM3", "COM3"}));
+    const std::uint8_t hello = 0x55;
+    ASSERT_EQ(port->write(&hello, 1, 1000), 1);
+    EXPECT_EQ(ports.pairs[3]->receive(1, 2000), std::vector<std::uint8_t>{0x55});
+
+    // A healthy port stays the one in use.
+    probes.SelectChipLinkPort(2, 6, 0);
+    EXPECT_EQ(context.state.ChipState.ChipLink.Port, port);
+    EXPECT_EQ(ports.opened.size(), 2u);
+}
+
 TEST_F(PortProbesTest, MissingChipLinkPortLeavesItsBitClearSoALaterChangeTriesAgain)
 {
     ports.linkMissing(5);
