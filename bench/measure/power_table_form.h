@@ -1,31 +1,14 @@
 #pragma once
-// TFPower, the power-supply step table "Power Supply" of the temperature test:
-// one editable grid, row k holding the instrument command of step k. Closing
-// the window only hides it; the contents stay for the next run.
-#include "bench/core/forms/bench_form.h"
-#include "bench/core/files/step_table_records.h"
-
-namespace qm::platform {
-class StringGrid;
-} // namespace qm::platform
+// TFPower, the power-supply step table "Power Supply" of the temperature
+// test: row k holds the power-supply command of step k.
+#include "bench/measure/instrument_step_form.h"
 
 namespace qm::bench {
 
-class TFPower : public BenchForm {
+class TFPower : public InstrumentStepForm {
     Q_OBJECT
 public:
     TFPower(BenchContext& context, BenchForms& forms, QWidget* parent = nullptr);
-
-    // The grid for the default 48 steps, numbered 1 to 48.
-    void FormCreate() override;
-    // n steps (n + 1 grid rows) without renumbering, as the temperature test
-    // sizes both step grids whenever it reads its mode count.
-    void SetStepCount(int count);
-    int StepCount() const;
-
-    // The step rows as the File menu saves and loads them.
-    InstrumentStepTable Steps() const;
-    void SetSteps(const InstrumentStepTable& table);
 
     platform::StringGrid* PowerGd = nullptr;
 };

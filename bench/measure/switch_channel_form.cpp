@@ -1,9 +1,12 @@
 #include "bench/measure/switch_channel_form.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QVBoxLayout>
 
 #include "platform/text_file.h"
 #include "platform/qt/dialog_service.h"
+#include "platform/qt/quiet_setters.h"
 
 namespace qm::bench {
 
@@ -18,17 +21,43 @@ TWeightCAL::TWeightCAL(BenchContext& context, BenchForms& forms, QWidget* parent
     ADShift = new QComboBox(this);
     for (int shift = 0; shift <= 16; ++shift)
         ADShift->addItem(QString::number(shift));
+    EvStepLen = new QComboBox(this);
+    EvStepLen->setObjectName(QStringLiteral("EvStepLen"));
+    for (int i = 0; i < kEvStepLenItems; ++i)
+        EvStepLen->addItem(QString::number(1 << i));
+    LoopStep = new QComboBox(this);
+    LoopStep->setObjectName(QStringLiteral("LoopStep"));
+    for (int i = 0; i < kLoopStepItems; ++i)
+        LoopStep->addItem(QString::number(1 << i));
+    auto* column = new QVBoxLayout(this);
+    for (QWidget* list : std::initializer_list<QWidget*>{TXScale, ADShift, EvStepLen, LoopStep})
+        column->addWidget(list);
+    for (int c = 0; c < kStepChannelCount; ++c) {
+        SwitCh[static_cast<std::size_t>(c)] = new QCheckBox(QStringLiteral("Channel %1").arg(c + 1), this);
+        SwitCh[static_cast<std::size_t>(c)]->setObjectName(QStringLiteral("SwitCh%1").arg(c + 1));
+        column->addWidget(SwitCh[static_cast<std::size_t>(c)]);
+    }
+}
+
+void TWeightCAL::ShowSettings()
+{
+    platform::setCurrentIndexQuietly(EvStepLen, settings_.EvStepLenIndex);
+    platform::setCurrentIndexQuietly(LoopStep, settings_.LoopStepIndex);
+    for (int c = 0; c < kStepChannelCount; ++c)
+        platform::setCheckedQuietly(SwitCh[static_cast<std::size_t>(c)], settings_.ChannelEnabled[static_cast<std::size_t>(c)]);
 }
 
 void TWeightCAL::FormCreate()
 {
     settings_ = StepAdcSettings{};
     settings_.deriveChannelCounts();
+    ShowSettings();
 }
 
 void TWeightCAL::LoadConfig(const std::string& fileName)
 {
     const StepAdcFileResult result = LoadStepAdcFile(fileName, settings_);
+    ShowSettings();
     // One box for everything that went wrong with the file.
     std::string problems = result.problem;
     for (const std::string& problem : result.content.problems)

@@ -4,8 +4,10 @@
 #include "bench/core/forms/bench_form.h"
 #include "bench/measure/step_adc_file.h"
 
+#include <array>
 #include <string>
 
+class QCheckBox;
 class QComboBox;
 
 namespace qm::bench {
@@ -23,6 +25,15 @@ public:
     virtual void LoadConfig(const std::string& fileName);
     // Writes the settings to the step file (replacing it whole).
     virtual void SaveConfig(const std::string& fileName);
+
+    // Shows the settings in the lists and channel boxes (no handler runs); an
+    // item index outside its list shows as no selection, which reads as -1.
+    void ShowSettings();
+
+    // The samples-per-step and loop lists and the eight channel boxes.
+    QComboBox* EvStepLen = nullptr;
+    QComboBox* LoopStep = nullptr;
+    std::array<QCheckBox*, kStepChannelCount> SwitCh{};
 
     // The resolution list the analysis form copies its choice into, and the
     // shift list the settings file keeps; nothing reads them further.

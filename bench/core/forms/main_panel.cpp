@@ -274,6 +274,8 @@ bool TMainPanel::LoadConfig(const std::string& fileName)
     const QmSettings& settings = state.Settings;
     if (forms_.ADCForm)
         forms_.ADCForm->ApplyOutputChoice(settings.AdcOutMode, settings.AdcOutBitsIndex);
+    if (forms_.TMP)
+        forms_.TMP->ApplySettings(settings);
     if (forms_.Option)
         forms_.Option->DisableLinkLists();
     return true;
@@ -289,6 +291,8 @@ void TMainPanel::SaveConfig(const std::string& fileName)
     }
     if (forms_.Option && forms_.Option->Photo)
         settings.OptoCoupler = forms_.Option->Photo->isChecked();
+    if (forms_.TMP)
+        forms_.TMP->CollectSettings(settings);
     std::string problem;
     if (bench::SaveConfig(fileName, settings, state, state.Definition, &problem))
         return;
@@ -479,7 +483,7 @@ void TMainPanel::SaveReg1Click()
     if (!forms_.TMP)
         return;
     std::string problem;
-    if (!SaveRegisterSteps(std::filesystem::path(context_.programFolder), forms_.TMP->RegSteps, &problem))
+    if (!SaveRegisterSteps(std::filesystem::path(context_.programFolder), forms_.TMP->RegisterSteps(), &problem))
         WarnStepFileProblem(this, context_.dialogs, QStringLiteral("The register steps were not saved"), problem);
 }
 
@@ -493,8 +497,10 @@ void TMainPanel::DownloadReg1Click()
         setStatusText(0, kRegisterDownloadProgress + std::to_string(linesDone));
         context_.waits.pump().processEvents();
     };
-    const RegisterLoadResult result
-        = LoadRegisterSteps(std::filesystem::path(context_.programFolder), forms_.TMP->RegSteps, progress);
+    RegisterStepTable table = forms_.TMP->RegisterSteps();
+    const RegisterLoadResult result = LoadRegisterSteps(std::filesystem::path(context_.programFolder), table, progress);
+    forms_.TMP->ShowRegisterSteps(table);
+    forms_.TMP->SizeResultsToRegisterSteps();
     const bool unreadable = result.Register == StepFileStatus::Unreadable
         || result.Delay == StepFileStatus::Unreadable || result.Acm == StepFileStatus::Unreadable;
     if (unreadable) {

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -74,7 +75,15 @@ protected:
 
     TFLUKE& fluke() { return *app->forms().FLUKE; }
     TFPower& power() { return *app->forms().FPower; }
-    RegisterStepTable& regSteps() { return app->forms().TMP->RegSteps; }
+    // The temperature test's register-step grid as a table.
+    RegisterStepTable regSteps() { return app->forms().TMP->RegisterSteps(); }
+    template <class Edit>
+    void editRegSteps(Edit edit)
+    {
+        RegisterStepTable table = regSteps();
+        edit(table);
+        app->forms().TMP->ShowRegisterSteps(table);
+    }
 
     qm::test::TempDir folder;
     platform::VirtualClock clock;
@@ -237,7 +246,7 @@ void FillRegisterSteps(RegisterStepTable& table)
 
 TEST_F(FileMenuTest, SaveRegWritesTheThreeFiles)
 {
-    FillRegisterSteps(regSteps());
+    editRegSteps(FillRegisterSteps);
     menu("SaveReg1");
 
     const std::string blanks(32, ' ');
@@ -249,10 +258,10 @@ TEST_F(FileMenuTest, SaveRegWritesTheThreeFiles)
 
 TEST_F(FileMenuTest, DownloadRegShowsProgressWithEventsPumpedThenDone)
 {
-    FillRegisterSteps(regSteps());
+    editRegSteps(FillRegisterSteps);
     menu("SaveReg1");
-    regSteps().Steps[0][2] = "changed";
-    regSteps().Steps[5][1] = "stale";
+    editRegSteps([](RegisterStepTable& t) { t.Steps[0][2] = "changed"; });
+    editRegSteps([](RegisterStepTable& t) { t.Steps[5][1] = "stale"; });
 
     std::vector<std::string> seen;
     pump.onPump = [&] { seen.push_back(app->mainPanel().statusText(0)); };
@@ -264,8 +273,12 @@ TEST_F(FileMenuTest, DownloadRegShowsProgressWithEventsPumpedThenDone)
     EXPECT_EQ(seen, progress) << "one pump per line of Register.txt, after its count is shown";
     EXPECT_EQ(app->mainPanel().statusText(0), "Download Register Value OK !!!");
 
-    RegisterStepTable expected;
-    expected.Steps.resize(regSteps().Steps.size());
+    // The grid's own labels (column 0, "Delay", "ACM") stay as they are.
+    RegisterStepTable expected = regSteps();
+    for (int c = 1; c <= RegisterStepTable::kRegisterColumns; ++c)
+        expected.Header[static_cast<std::size_t>(c)].clear();
+    for (auto& row : expected.Steps)
+        std::fill(row.begin() + 1, row.end(), std::string());
     FillRegisterSteps(expected);
     EXPECT_EQ(regSteps().Header, expected.Header);
     EXPECT_EQ(regSteps().Steps, expected.Steps);
@@ -288,13 +301,13 @@ TEST_F(FileMenuTest, DownloadRegWithoutAcmFileKeepsTheProgressText)
 
 TEST_F(FileMenuTest, RegisterFilesThatCannotBeUsedAreReported)
 {
-    FillRegisterSteps(regSteps());
+    editRegSteps(FillRegisterSteps);
     blockFile("ACM.txt");
     menu("SaveReg1");
     EXPECT_EQ(newMessages(), 1);
     EXPECT_FALSE(readFile("Register.txt").empty()) << "the files before the failing one are written";
 
-    regSteps().Steps[0][1] = "kept";
+    editRegSteps([](RegisterStepTable& t) { t.Steps[0][1] = "kept"; });
     std::filesystem::remove(folder.file("Register.txt"));
     blockFile("Register.txt");
     menu("DownloadReg1");
@@ -305,7 +318,7 @@ TEST_F(FileMenuTest, RegisterFilesThatCannotBeUsedAreReported)
 
 TEST_F(FileMenuTest, DownloadRegWithoutRegisterFileLeavesTheTable)
 {
-    FillRegisterSteps(regSteps());
+    editRegSteps(FillRegisterSteps);
     writeFile("Delay.txt", "    99\r\n");
     menu("DownloadReg1");
     EXPECT_EQ(regSteps().Steps[0][RegisterStepTable::kDelayColumn], "5");

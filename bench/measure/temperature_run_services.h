@@ -1,0 +1,44 @@
+#pragma once
+// What a temperature run asks of the rest of the program, as two narrow
+// interfaces: the chip link (adapter, reset, register writes) and the
+// analysis form (trigger, wait, capture and what the capture left). The form
+// wires them to TQm_UP and TAnxADC; tests put scripted ones in their place.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qm::bench {
+
+class TemperatureRunLink {
+public:
+    virtual ~TemperatureRunLink() = default;
+    virtual bool AdapterOpen() const = 0;
+    virtual int LinkKind() const = 0;
+    virtual void CloseUsb() = 0;
+    virtual void CheckUsb() = 0;
+    virtual void ResetTarget() = 0;
+    virtual bool ReadBytes(std::uint16_t address, std::uint16_t count) = 0;
+    virtual bool WriteByte(int address, std::uint8_t value) = 0;
+};
+
+class TemperatureRunAnalysis {
+public:
+    virtual ~TemperatureRunAnalysis() = default;
+    virtual void ClrTMP() = 0;
+    virtual bool TMPTRIGER(int device) = 0;
+    virtual void WaitTRIGER(int seconds) = 0;
+    virtual bool CatchACDCOM(const std::string& refVoltText) = 0;
+    virtual bool CatchACDCOMSH(const std::string& refVoltText) = 0;
+    virtual int KeptCount() const = 0;
+    virtual int SpikeThreshold() const = 0;
+    virtual std::string GridCellText(int index) const = 0;
+    // The reference-voltage edit and the capture button of the analysis form.
+    virtual void SetRefVoltText(const std::string& text) = 0;
+    virtual void SetCaptureButtonEnabled(bool enabled) = 0;
+    // The two channels of the last alternating capture (empty when the
+    // analysis form does not tell them).
+    virtual std::vector<double> AdcChannelSamples() const { return {}; }
+    virtual std::vector<double> TempChannelSamples() const { return {}; }
+};
+
+} // namespace qm::bench
