@@ -2,6 +2,8 @@
 // What the temperature test keeps from the multimeters: per meter, a value and
 // its unit text for every plan row and step. Rows and steps are 1-based, as
 // the runs count them; index 0 holds nothing.
+#include "bench/core/bench_limits.h"
+
 #include <array>
 #include <cstddef>
 #include <string>
@@ -35,8 +37,6 @@ private:
     std::vector<double> value_;
     std::vector<std::string> unitText_;
 };
-
-inline constexpr int kMeterCount = 6;
 
 // One record per meter, meters 0 to 5.
 struct MeterReadings {
