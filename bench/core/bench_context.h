@@ -39,9 +39,16 @@ private:
 
 struct BenchContext {
     BenchContext(platform::Clock& clock, platform::EventPump& pump, StatusSink& status)
-        : waits(clock, pump), status(&status)
+        : waits(clock, pump, &state.Busy), status(&status)
     {
+        // Refused link commands are reported in the status bar of the moment.
+        state.Busy.setReporter([this](const std::string& text) {
+            if (this->status != nullptr)
+                this->status->setStatusText(0, text);
+        });
     }
+    BenchContext(const BenchContext&) = delete;
+    BenchContext& operator=(const BenchContext&) = delete;
 
     BenchState state;
     Waits waits;

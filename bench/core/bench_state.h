@@ -2,8 +2,10 @@
 // Everything the bench program keeps program-wide, in one object the
 // application owns and hands to every form, so that each test starts fresh.
 #include "bench/core/chipdef/chip_definition.h"
+#include "bench/core/bench_limits.h"
 #include "bench/core/chip_state.h"
 #include "bench/core/files/settings_file.h"
+#include "bench/core/link/link_busy.h"
 
 #include <array>
 #include <cstdint>
@@ -14,8 +16,6 @@ namespace qm::bench {
 constexpr int kUsbBufSize = 260;
 constexpr int kUsbTransferSize = 64;
 constexpr int kSerialScratchSize = 513;
-constexpr int kMeterCount = 6;
-constexpr int kMaxSamples = 65536;
 
 // Scratch of the RS232 link and the instrument protocols; one operation at a time.
 struct SerialScratch {
@@ -54,6 +54,8 @@ struct BenchState {
     ChipDefinition Definition;
     // The settings file's record; groups of forms not built yet stay here.
     QmSettings Settings;
+    // Held by every wait that handles events; link commands are refused meanwhile.
+    LinkBusy Busy;
     // Signed conversion codes of the last capture, before the resolution shift.
     std::vector<double> RawCodes = std::vector<double>(kMaxSamples, 0.0);
 };

@@ -1,11 +1,15 @@
 #include "bench/core/waits.h"
 
+#include <cmath>
+
 namespace qm::bench {
 
 bool Waits::WaitDays(double span)
 {
-    const double start = clock_.nowDays();
-    while (clock_.nowDays() - start <= span) {
+    // The span is counted on the steady millisecond scale.
+    const double spanMs = span * 86400000.0;
+    const std::int64_t start = clock_.nowMs();
+    while (static_cast<double>(clock_.nowMs() - start) <= spanMs) {
         if (closeRequested())
             return false;
         clock_.idle();
@@ -17,7 +21,7 @@ bool Waits::DelayMs(std::int32_t ms)
 {
     const std::int64_t start = clock_.nowMs();
     for (;;) {
-        pump_.processEvents();
+        guarded_.processEvents();
         if (closeRequested())
             return false;
         if (clock_.nowMs() - start >= ms)

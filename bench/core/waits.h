@@ -1,7 +1,10 @@
 #pragma once
 // The bench program's two waits. DelayMs keeps the windows alive by handling
-// pending events; WaitDays does not. Both run on the injected clock, so tests
-// drive them in virtual time.
+// pending events; WaitDays does not. Both run on the injected clock's steady
+// scale (a change of the system time neither stretches nor cuts them), so
+// tests drive them in virtual time. Whoever handles events through these
+// waits holds the link's busy state meanwhile (see link_busy.h).
+#include "bench/core/link/link_busy.h"
 #include "platform/clock.h"
 #include "platform/close_request.h"
 #include "platform/event_pump.h"
@@ -14,7 +17,10 @@ namespace qm::bench {
 
 class Waits {
 public:
-    Waits(platform::Clock& clock, platform::EventPump& pump) : clock_(clock), pump_(pump) {}
+    Waits(platform::Clock& clock, platform::EventPump& pump, LinkBusy* busy = nullptr)
+        : clock_(clock), guarded_(pump, busy)
+    {
+    }
 
     // Busy wait until the clock has moved on by more than the span (in days).
     // False when a close request cut the wait short.
@@ -38,11 +44,30 @@ public:
     bool closeRequested() const { return closeRequest_ != nullptr && closeRequest_->pending(); }
 
     platform::Clock& clock() { return clock_; }
-    platform::EventPump& pump() { return pump_; }
+    // Handles pending events with the link marked busy.
+    platform::EventPump& pump() { return guarded_; }
 
 private:
+    class GuardedPump final : public platform::EventPump {
+    public:
+        GuardedPump(platform::EventPump& inner, LinkBusy* busy) : inner_(inner), busy_(busy) {}
+        void processEvents() override
+        {
+            if (busy_ == nullptr) {
+                inner_.processEvents();
+                return;
+            }
+            const LinkBusy::Scope scope(*busy_);
+            inner_.processEvents();
+        }
+
+    private:
+        platform::EventPump& inner_;
+        LinkBusy* busy_;
+    };
+
     platform::Clock& clock_;
-    platform::EventPump& pump_;
+    GuardedPump guarded_;
     const platform::CloseRequest* closeRequest_ = nullptr;
 };
 

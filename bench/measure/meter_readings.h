@@ -2,7 +2,7 @@
 // What the temperature test keeps from the multimeters: per meter, a value and
 // its unit text for every plan row and step. Rows and steps are 1-based, as
 // the runs count them; index 0 holds nothing.
-#include "bench/core/bench_state.h" // kMeterCount
+#include "bench/core/bench_limits.h"
 
 #include <array>
 #include <cstddef>
@@ -37,7 +37,6 @@ private:
     std::vector<double> value_;
     std::vector<std::string> unitText_;
 };
-
 
 // One record per meter, meters 0 to 5.
 struct MeterReadings {

@@ -86,11 +86,10 @@ bool ChipLink::readRs232(std::uint16_t address, std::uint16_t count)
     for (int attempt = 0; attempt < kHandshakeTries && !ready; ++attempt) {
         if (!portOpen())
             return false;
-        if (rs232Handshake()) {
+        if (rs232Handshake())
             ready = true;
-        } else {
+        else if (attempt + 1 < kHandshakeTries) // the pause is only before another try
             context_.waits.WaitDays(secondsToDays(kFailureSeconds));
-        }
     }
     if (!ready || !portOpen())
         return false;

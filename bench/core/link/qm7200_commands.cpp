@@ -45,13 +45,10 @@ std::uint8_t Qm7200Commands::WaitAdcReady(std::int32_t ms)
             return kAdcReadFailed;
         if (!shortCommand(0xC4, 0x06, 0x00, 4) || !usb_.replyHas(1))
             return kAdcReadFailed;
-        // Take the answer before pumping: a handler that runs meanwhile may
-        // reuse the buffer.
+        // Take the answer before the wait: handlers run meanwhile (their
+        // link commands are refused while it lasts).
         last = state_.UsbBuf[0];
-        {
-            UsbTransport::PumpScope pumping(usb_);
-            context_.waits.DelayMs(kReadyPollMs);
-        }
+        context_.waits.DelayMs(kReadyPollMs);
         if (last == 0)
             return 0;
     }

@@ -69,6 +69,9 @@ bool UsbTransport::GetUsbPipeInfo(Devc& dev, int pipe)
 
 bool UsbTransport::UsbWrite(Devc& dev, int length)
 {
+    // Refused, not failed: the adapter stays open.
+    if (state_.Busy.refuse())
+        return false;
     bool ok = false;
     if (dev.Device && isOpenHandle(dev.Handle)) {
         if (mode_ == TransferMode::Hid) {
@@ -90,6 +93,8 @@ bool UsbTransport::UsbWrite(Devc& dev, int length)
 bool UsbTransport::UsbRead(Devc& dev, int length)
 {
     lastReadCount_ = 0;
+    if (state_.Busy.refuse())
+        return false;
     bool ok = false;
     if (dev.Device && isOpenHandle(dev.Handle)) {
         if (mode_ == TransferMode::Hid) {

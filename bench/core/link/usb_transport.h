@@ -42,20 +42,11 @@ public:
     const platform::HidAttributes& hidAttributes() const { return hid_; }
     std::uint32_t bulkControlWord() const { return controlWord_; }
 
-    // While a wait pumps events, a handler that starts another link command
-    // would build its frame in the one shared buffer: such commands are
-    // skipped until the wait returns.
-    bool commandsBlocked() const { return pumpDepth_ > 0; }
-    class PumpScope {
-    public:
-        explicit PumpScope(UsbTransport& t) : t_(t) { ++t_.pumpDepth_; }
-        ~PumpScope() { --t_.pumpDepth_; }
-        PumpScope(const PumpScope&) = delete;
-        PumpScope& operator=(const PumpScope&) = delete;
-
-    private:
-        UsbTransport& t_;
-    };
+    // While a wait handles events the link is busy (LinkBusy): a handler
+    // that starts another link command meanwhile would build its frame in
+    // the one shared buffer. True, and the refusal reported, when that is so:
+    // the caller then sends nothing.
+    bool commandsBlocked() { return state_.Busy.refuse(); }
 
     BenchState& state() { return state_; }
 
@@ -72,7 +63,6 @@ private:
     platform::HidAttributes hid_;
     std::uint32_t controlWord_ = 0;
     int lastReadCount_ = 0;
-    int pumpDepth_ = 0;
 };
 
 } // namespace qm::bench

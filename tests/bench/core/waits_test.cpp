@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace qm::bench;
@@ -73,6 +76,50 @@ TEST_F(WaitsFixture, WaitDaysOfZeroReturnsAsSoonAsTheClockMoves)
     waits.WaitDays(0.0);
     EXPECT_EQ(clock.nowMs(), 1001);
     EXPECT_EQ(pump.count, 0);
+}
+
+// A clock whose wall time was set back by a day while its steady scale went on.
+class SteppedBackClock final : public qm::platform::Clock {
+public:
+    std::int64_t nowMs() const override { return ms; }
+    double nowDays() const override { return 46000.0 + (ms >= 50 ? -1.0 : 0.0) + ms / 86400000.0; }
+    void idle() override { ++ms; }
+    std::int64_t ms = 0;
+};
+
+TEST(WaitsSteadyClock, WaitsKeepTheirLengthWhenTheSystemTimeStepsBack)
+{
+    SteppedBackClock clock;
+    CountingEventPump pump;
+    Waits waits{clock, pump};
+    waits.WaitDays(secondsToDays(0.1));
+    EXPECT_LE(clock.ms, 102);
+    const std::int64_t start = clock.ms;
+    waits.DelayMs(200);
+    EXPECT_EQ(clock.ms - start, 200);
+}
+
+TEST(WaitsLinkBusy, EventsHandledByAWaitRunWithTheLinkBusyAndRefusalsAreReported)
+{
+    VirtualClock clock;
+    LinkBusy busy;
+    std::vector<std::string> reports;
+    busy.setReporter([&](const std::string& text) { reports.push_back(text); });
+    struct Pump final : qm::platform::EventPump {
+        LinkBusy* busy = nullptr;
+        std::vector<bool> seen;
+        void processEvents() override { seen.push_back(busy->refuse()); }
+    } pump;
+    pump.busy = &busy;
+    Waits waits{clock, pump, &busy};
+    waits.DelayMs(3);
+    waits.pump().processEvents();
+    EXPECT_EQ(pump.seen, std::vector<bool>(5, true));
+    EXPECT_FALSE(busy.busy()); // released when the wait returns
+    EXPECT_FALSE(busy.refuse());
+    EXPECT_EQ(busy.refusals(), 5);
+    ASSERT_EQ(reports.size(), 5u);
+    EXPECT_EQ(reports.front(), kStatusLinkBusy);
 }
 
 } // namespace

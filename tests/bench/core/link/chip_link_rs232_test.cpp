@@ -172,14 +172,14 @@ TEST_F(ChipLinkPtyTest, ReadFrameBringsTheChipBytes)
     EXPECT_LT(clock.nowMs() - before, 400);
 }
 
-TEST_F(ChipLinkPtyTest, HandshakeIsRetriedFourSecondsApart)
+TEST_F(ChipLinkPtyTest, HandshakeIsRetriedFourSecondsApartWithNoPauseAfterTheLastTry)
 {
     const struct {
         int refused;
         bool ok;
         int handshakes;
         std::int64_t minimumMs;
-    } cases[] = {{0, true, 1, 0}, {1, true, 2, 4000}, {2, true, 3, 8000}, {3, false, 3, 12000}};
+    } cases[] = {{0, true, 1, 0}, {1, true, 2, 4000}, {2, true, 3, 8000}, {3, false, 3, 8000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refused);
         peer.refusedHandshakes = c.refused;

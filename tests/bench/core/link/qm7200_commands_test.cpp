@@ -140,7 +140,8 @@ TEST_F(Qm7200CommandsTest, HandlersPumpedDuringTheWaitSendNoCommand)
         EXPECT_EQ(f, (Bytes{0xC4, 0x06, 0x00}));
     EXPECT_EQ(link.GetImage(0), 0);
     EXPECT_TRUE(dev().Opened);
-    EXPECT_EQ(status.statusText(0), ""); // skipped commands report nothing
+    // The user learns why the click did nothing.
+    EXPECT_EQ(status.statusText(0), kStatusLinkBusy);
     // Once the wait is over, commands go out again.
     EXPECT_TRUE(commands.EnterCmdMode());
 }
