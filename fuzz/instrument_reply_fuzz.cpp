@@ -98,11 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     clock = qm::platform::VirtualClock();
     clock.setIdleStep(in.ConsumeIntegralInRange<std::int64_t>(1, 64));
     BenchState& state = context.state;
+    const auto forgetPorts = [&] {
+        state.ChamberPort = DevcRS232{};
+        state.FlukePort = DevcRS232{};
+        state.PowerPort = DevcRS232{};
+        state.MeterPorts.fill(DevcRS232{});
+    };
     state.Serial = SerialScratch{};
-    state.ChamberPort = DevcRS232{};
-    state.FlukePort = DevcRS232{};
-    state.PowerPort = DevcRS232{};
-    state.MeterPorts.fill(DevcRS232{});
+    forgetPorts();
 
     auto port = std::make_shared<ScriptedInstrumentPort>(clock);
     port->setResponder([&in](ScriptedInstrumentPort& p, const ScriptedInstrumentPort::Write&) { Answer(in, p); });
@@ -185,5 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         CheckScratch(state);
     }
+    // The port answers from this run's input: no record keeps it.
+    forgetPorts();
     return 0;
 }

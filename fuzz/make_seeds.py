@@ -125,9 +125,10 @@ def record(kind, payload=b"", channel=0, parameter=0, time=0, length=None):
     return struct.pack("<B3xBBHI", channel, kind, parameter, n, time) + payload
 
 
-def viewer_seed(start, looks):
+def viewer_seed(start, looks, steady=False):
     p = Provider()
     p.integer(start, 0, 0xFFFFFFFF, 4)
+    p.integer(1 if steady else 0, 0, 255, 1)  # ConsumeBool: the low bit
     for step, mapping in looks:
         p.integer(step, 0, 255, 1)
         p.integer(len(mapping), 0, 2100, 8)
@@ -151,6 +152,13 @@ def viewer_seeds():
     write(t, "odd", viewer_seed(0, odd))
     # The same where the viewer's millisecond clock is about to wrap.
     write(t, "odd_wrap", viewer_seed(0xFFFFFF00, odd))
+    # A steady producer, packets every 10 ms on two channels, once far from
+    # and once across the wrap of the millisecond clock.
+    steady = [(0, record(2, parameter=3))]
+    for k in range(120):
+        steady.append((10 if k % 2 == 0 else 0, samples(k % 2, 0, 4)))
+    write(t, "steady", viewer_seed(0x10000000, steady, steady=True))
+    write(t, "steady_wrap", viewer_seed(0xFFFFFEA1, steady, steady=True))
 
 
 # ---- files -----------------------------------------------------------------
