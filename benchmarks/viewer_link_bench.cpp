@@ -257,8 +257,13 @@ public:
         const auto records = Records(count, perMessage, stamp_, next_);
         const std::uint64_t target = taken_.load() + static_cast<std::uint64_t>(count);
         target_.store(target);
-        const auto begin = Clock::now();
-        const bool sent = SendAll(producer_, records);
+        Clock::time_point begin;
+        bool sent = false;
+        std::thread writer([&] {
+            begin = Clock::now();
+            sent = SendAll(producer_, records);
+        });
+        writer.join();
         {
             // Blocks like the window thread does, so that it takes no core from the two sides.
             std::unique_lock lock(doneMutex_);

@@ -16,6 +16,12 @@ Wake WaitSliced(const ManualResetEvent& stop, std::chrono::milliseconds limit, s
     TryTake tryTake)
 {
     using clock = std::chrono::steady_clock;
+    if (stop.IsSet())
+        return Wake::Stop;
+    // Most of the time the object is there already: take it without reading
+    // any clock.
+    if (tryTake(std::chrono::milliseconds(0)))
+        return Wake::Signalled;
     const auto deadline = clock::now() + limit;
     for (;;) {
         if (stop.IsSet())
