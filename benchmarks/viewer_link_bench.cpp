@@ -1,254 +1,405 @@
-// Throughput of the producer-to-viewer link: messages per second from a
-// producer's write to decoded samples reaching the main view, with no loss,
-// beside a bare ping-pong of the same handshake that does nothing else (the
-// limit of the protocol on this machine).
+// Stream link throughput, producer to the main view, against the protocol's
+// own limit on this machine, measured in the same run.
+//
+// Real path: the substitute producer's link code writes sample records; the
+// viewer's receive thread copies them out, the process thread decodes them,
+// the decoded flushes cross to the window thread in queued calls, and the
+// main dialog (shown on the offscreen platform) takes every sample through
+// its per-sample entry point, where it is counted.
+//
+// Anchor: the same producer code and the same handshake (copy event, mutex,
+// copy out, empty event) with a consumer thread that does nothing else.
+//
+// Each round sends the same number of records along both, one after the
+// other (the order alternating), and the round's ratio is the anchor's time
+// over the real path's, i.e. samples per second reaching the view against
+// samples per second the bare handshake carries. Every record is stamped
+// 60 ms after the one before on its channel, so each is a decoder flush of
+// its own: the most hand-overs the window thread can be asked to take. A
+// round counts only when every sample arrived, once and in order.
+#include "tools/producer/stream_producer.h"
+#include "viewer/dlg_enob_view.h"
 #include "viewer/link/enob_app.h"
-#include "viewer/link/link_message.h"
 #include "viewer/link/named_objects.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
-#include <vector>
-
-#include <fcntl.h>
-#include <semaphore.h>
-#include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using qm::viewer::LinkMessagePtr;
 using qm::viewer::LinkNames;
 
-constexpr std::size_t kMappingSize = 12 + 4096;
-constexpr int kBatch = 500; // messages per timed batch
+constexpr int kRounds = 12;
+constexpr auto kRoundTarget = 300ms; // length of a bare round; the real path's 10 ms batching tick is small beside it
+constexpr int kChannels = 2;
 
-bool WaitSem(sem_t* sem, int ms)
+LinkNames UniqueNames(const char* what)
 {
-    timespec deadline {};
-    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    deadline.tv_sec += ms / 1000 + deadline.tv_nsec / 1000000000L;
-    deadline.tv_nsec %= 1000000000L;
-    while (::sem_clockwait(sem, CLOCK_MONOTONIC, &deadline) != 0)
-        if (errno != EINTR)
+    static int counter = 0;
+    return LinkNames::WithPrefix("qmbench" + std::to_string(::getpid()) + "_" + what + std::to_string(counter++) + "_");
+}
+
+qm::tools::ProducerSizes Sizes()
+{
+    qm::tools::ProducerSizes s;
+    s.toViewer = qm::viewer::kLinkHeaderSize + 4 * 100;
+    return s;
+}
+
+// `count` records of `perMessage` samples, channels taking turns, values
+// counting up per channel from `firstValue`, stamps 60 ms apart per channel.
+std::vector<LinkMessagePtr> Records(int count, int perMessage, std::uint32_t& stamp, std::int32_t (&next)[kChannels])
+{
+    std::vector<LinkMessagePtr> out;
+    out.reserve(static_cast<std::size_t>(count));
+    std::vector<std::int32_t> values(static_cast<std::size_t>(perMessage));
+    for (int m = 0; m < count; ++m) {
+        const int channel = m % kChannels;
+        for (auto& v : values)
+            v = next[channel]++;
+        if (channel == 0)
+            stamp += 60;
+        out.push_back(qm::tools::MakeSamplesMessage(static_cast<std::uint8_t>(channel), values.data(), values.size(),
+            stamp));
+    }
+    return out;
+}
+
+bool SendAll(qm::tools::StreamProducer& producer, const std::vector<LinkMessagePtr>& records)
+{
+    for (const auto& r : records)
+        if (!producer.Send(*r, 10s))
             return false;
     return true;
 }
 
-void SetFlag(sem_t* sem)
-{
-    int v = 0;
-    ::sem_getvalue(sem, &v);
-    if (v == 0)
-        ::sem_post(sem);
-}
-
-// The producer's eight objects, made with plain POSIX calls.
-class BenchProducer {
+// The main dialog, counting at its entry point and checking the order.
+class CountingView final : public qm::viewer::CDlgENOBView {
 public:
-    BenchProducer()
-        : names_(LinkNames::WithPrefix("qmbench" + std::to_string(::getpid()) + "_" + std::to_string(counter_++) + "_"))
+    using CDlgENOBView::CDlgENOBView;
+
+    void OnLiveSample(std::int32_t value, std::int32_t time, int channel) override
     {
-        dc_ = Map(names_.dcMapping);
-        pcm_ = Map(names_.pcmMapping);
-        dcMutex = Sem(names_.dcMutex, 1);
-        dcCopy = Sem(names_.dcCopyEvent, 0);
-        dcEmpty = Sem(names_.dcEmptyEvent, 1);
-        pcmMutex = Sem(names_.pcmMutex, 1);
-        pcmCopy = Sem(names_.pcmCopyEvent, 0);
-        pcmEmpty = Sem(names_.pcmEmptyEvent, 1);
+        CDlgENOBView::OnLiveSample(value, time, channel);
+        if (channel < 0 || channel >= kChannels || value != next_[channel]++)
+            inOrder_ = false;
+        if (++count_ == target_) {
+            reachedAt_ = Clock::now();
+            if (loop_)
+                loop_->quit();
+        }
     }
-    ~BenchProducer()
+    void OnRunStart(std::uint8_t speedClass) override
     {
-        ::munmap(dc_, kMappingSize);
-        ::munmap(pcm_, kMappingSize);
-        for (sem_t* s : {dcMutex, dcCopy, dcEmpty, pcmMutex, pcmCopy, pcmEmpty})
-            ::sem_close(s);
-        for (const std::string* n : {&names_.dcMapping, &names_.pcmMapping})
-            ::shm_unlink(("/" + *n).c_str());
-        for (const std::string* n : {&names_.dcMutex, &names_.dcCopyEvent, &names_.dcEmptyEvent, &names_.pcmMutex,
-                 &names_.pcmCopyEvent, &names_.pcmEmptyEvent})
-            ::sem_unlink(("/" + *n).c_str());
+        CDlgENOBView::OnRunStart(speedClass);
+        started_ = true;
     }
 
-    bool ok() const { return dc_ && pcm_ && dcMutex != SEM_FAILED && pcmEmpty != SEM_FAILED; }
-    const LinkNames& names() const { return names_; }
-    std::uint8_t* dc() { return dc_; }
-
-    bool Send(const std::uint8_t* record, std::size_t size)
+    // Runs the window thread's event loop until `target` samples in all have
+    // arrived (or a generous bound passed); the time the last one arrived.
+    std::optional<Clock::time_point> RunUntil(std::int64_t target)
     {
-        if (!WaitSem(dcEmpty, 10000) || !WaitSem(dcMutex, 10000))
-            return false;
-        std::memcpy(dc_, record, size);
-        ::sem_post(dcMutex);
-        SetFlag(dcCopy);
-        return true;
+        target_ = target;
+        if (count_ < target_) {
+            QEventLoop loop;
+            loop_ = &loop;
+            QTimer::singleShot(60s, &loop, &QEventLoop::quit);
+            loop.exec();
+            loop_ = nullptr;
+        }
+        if (count_ != target_)
+            return std::nullopt;
+        return reachedAt_;
     }
+    bool started() const { return started_; }
+    bool inOrder() const { return inOrder_; }
+    std::int64_t count() const { return count_; }
+    // Queued calls the window thread has run for this dialog.
+    std::uint64_t queuedCalls() const { return queuedCalls_; }
 
-    sem_t* dcMutex;
-    sem_t* dcCopy;
-    sem_t* dcEmpty;
-    sem_t* pcmMutex;
-    sem_t* pcmCopy;
-    sem_t* pcmEmpty;
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::MetaCall)
+            ++queuedCalls_;
+        return CDlgENOBView::event(e);
+    }
 
 private:
-    std::uint8_t* Map(const std::string& name)
-    {
-        const int fd = ::shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-        if (fd < 0)
-            return nullptr;
-        if (::ftruncate(fd, kMappingSize) != 0) {
-            ::close(fd);
-            return nullptr;
-        }
-        void* p = ::mmap(nullptr, kMappingSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        ::close(fd);
-        return p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
-    }
-    static sem_t* Sem(const std::string& name, unsigned value)
-    {
-        return ::sem_open(("/" + name).c_str(), O_CREAT | O_EXCL, 0600, value);
-    }
-
-    static inline std::atomic<int> counter_ {0};
-    LinkNames names_;
-    std::uint8_t* dc_;
-    std::uint8_t* pcm_;
+    std::int64_t count_ = 0;
+    std::int64_t target_ = -1;
+    std::int32_t next_[kChannels] = {};
+    bool started_ = false;
+    bool inOrder_ = true;
+    std::uint64_t queuedCalls_ = 0;
+    QEventLoop* loop_ = nullptr;
+    Clock::time_point reachedAt_;
 };
 
-std::vector<std::uint8_t> SampleRecord(std::size_t samples)
-{
-    std::vector<std::uint8_t> r(12 + 4 * samples, 0);
-    r[4] = qm::viewer::kLinkSamples;
-    qm::viewer::WriteLe16(r.data() + 6, static_cast<std::uint16_t>(4 * samples));
-    for (std::size_t i = 0; i < samples; ++i)
-        qm::viewer::WriteLe32(r.data() + 12 + 4 * i, static_cast<std::uint32_t>(i));
-    return r;
-}
-
-class CountingView final : public qm::viewer::LinkSink {
+// The real application path, kept open across the rounds of one argument.
+class RealPath {
 public:
-    void OnLiveSample(std::int32_t, std::int32_t, int) override { samples.fetch_add(1, std::memory_order_relaxed); }
-    void OnRunStart(std::uint8_t) override { starts.fetch_add(1); }
-    void OnRunEnd() override {}
-    void SetFigures(const qm::viewer::EnobFigures&) override {}
-    std::uint32_t WindowHandle() const override { return 0; }
-    std::atomic<std::uint64_t> samples {0};
-    std::atomic<int> starts {0};
+    RealPath() : producer_(UniqueNames("real"), Sizes()), app_(clock_, producer_.names())
+    {
+        ok_ = producer_.Create();
+        view_ = std::make_unique<CountingView>(&app_);
+        view_->show();
+        ok_ = ok_ && app_.OpenLink();
+        if (!ok_)
+            return;
+        std::thread start([&] { producer_.Send(*qm::tools::MakeRunStartMessage(5, qm::viewer::MonotonicTickMs()), 10s); });
+        const auto deadline = Clock::now() + 20s;
+        while (!view_->started() && Clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        start.join();
+        ok_ = view_->started();
+        stamp_ = qm::viewer::MonotonicTickMs() + 1000000u;
+    }
+    ~RealPath()
+    {
+        view_.reset(); // closes the link first
+        producer_.Remove();
+    }
+    bool ok() const { return ok_; }
+
+    // Seconds for `count` records from the first write to the last sample in
+    // the view; nothing when a sample was lost, repeated or out of order.
+    std::optional<double> Round(int count, int perMessage)
+    {
+        const auto records = Records(count, perMessage, stamp_, next_);
+        expected_ += static_cast<std::int64_t>(count) * perMessage;
+        const std::uint64_t handOversBefore = view_->queuedCalls();
+        const std::uint64_t batchesBefore = app_.processThread()->batches();
+        Clock::time_point begin;
+        bool sent = false;
+        std::thread writer([&] {
+            begin = Clock::now();
+            sent = SendAll(producer_, records);
+            writtenAt = Clock::now();
+        });
+        const auto end = view_->RunUntil(expected_);
+        writer.join();
+        // Anything past the expected count would be a duplicate: let it show.
+        QCoreApplication::processEvents();
+        if (!sent || !end || view_->count() != expected_ || !view_->inOrder())
+            return std::nullopt;
+        lastHandOvers = view_->queuedCalls() - handOversBefore;
+        lastWriteSeconds = std::chrono::duration<double>(writtenAt - begin).count();
+        lastBatches = app_.processThread()->batches() - batchesBefore;
+        return std::chrono::duration<double>(*end - begin).count();
+    }
+
+    std::uint64_t lastHandOvers = 0;
+    double lastWriteSeconds = 0;
+    Clock::time_point writtenAt;
+    std::uint64_t lastBatches = 0;
+
+private:
+    qm::platform::SystemClock clock_;
+    qm::tools::StreamProducer producer_;
+    qm::viewer::CENOBApp app_;
+    std::unique_ptr<CountingView> view_;
+    bool ok_ = false;
+    std::uint32_t stamp_ = 0;
+    std::int32_t next_[kChannels] = {};
+    std::int64_t expected_ = 0;
 };
 
-// Producer write -> receive thread -> process queue -> decoder -> view.
-void BM_ProducerToDecodedSamples(benchmark::State& state)
-{
-    const auto perMessage = static_cast<std::size_t>(state.range(0));
-    BenchProducer producer;
-    if (!producer.ok()) {
-        state.SkipWithError("cannot create the link objects");
-        return;
+// The anchor: the same handshake, consumed by a thread that does nothing else.
+class BarePath {
+public:
+    BarePath() : producer_(UniqueNames("bare"), Sizes())
+    {
+        ok_ = producer_.Create();
+        const LinkNames& n = producer_.names();
+        copy_ = qm::viewer::NamedEvent::Open(n.dcCopyEvent);
+        empty_ = qm::viewer::NamedEvent::Open(n.dcEmptyEvent);
+        mutex_ = qm::viewer::NamedMutex::Open(n.dcMutex);
+        mapping_ = qm::viewer::SharedMapping::Open(n.dcMapping);
+        ok_ = ok_ && copy_ && empty_ && mutex_ && mapping_;
+        if (ok_)
+            consumer_ = std::thread([this] { Consume(); });
     }
-    qm::platform::SystemClock clock;
-    CountingView view;
-    qm::viewer::CENOBApp app(clock, producer.names());
-    app.mainView().Attach(&view);
-    if (!app.OpenLink()) {
-        state.SkipWithError("viewer did not connect");
-        return;
+    ~BarePath()
+    {
+        stop_.store(true);
+        if (consumer_.joinable())
+            consumer_.join();
+        producer_.Remove();
     }
-    std::vector<std::uint8_t> start(12, 0);
-    start[4] = qm::viewer::kLinkRunStart;
-    producer.Send(start.data(), start.size());
-    while (view.starts.load() == 0)
-        std::this_thread::yield();
+    bool ok() const { return ok_; }
 
-    // Stamps 60 ms apart from well after the run start: every packet is past
-    // its channel's 50 ms window and is delivered at once. A batch counts as
-    // done only when every one of its samples has been decoded.
-    std::uint32_t stamp = qm::viewer::MonotonicTickMs() + 1000;
-    std::vector<std::uint8_t> record = SampleRecord(perMessage);
-    std::uint64_t messages = 0;
-    bool complete = true;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        for (int i = 0; i < kBatch; ++i) {
-            stamp += 60;
-            qm::viewer::WriteLe32(record.data() + 8, stamp);
-            complete = producer.Send(record.data(), record.size()) && complete;
+    std::optional<double> Round(int count, int perMessage)
+    {
+        const auto records = Records(count, perMessage, stamp_, next_);
+        const std::uint64_t target = taken_.load() + static_cast<std::uint64_t>(count);
+        target_.store(target);
+        Clock::time_point begin;
+        bool sent = false;
+        std::thread writer([&] {
+            begin = Clock::now();
+            sent = SendAll(producer_, records);
+        });
+        writer.join();
+        {
+            // Blocks like the window thread does, so that it takes no core from the two sides.
+            std::unique_lock lock(doneMutex_);
+            done_.wait_for(lock, 60s, [&] { return taken_.load() >= target; });
         }
-        messages += kBatch;
-        const std::uint64_t expected = messages * perMessage;
-        const auto deadline = begin + std::chrono::seconds(30);
-        while (view.samples.load() < expected && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
-        complete = complete && view.samples.load() == expected;
+        if (!sent || taken_.load() != target)
+            return std::nullopt;
+        return std::chrono::duration<double>(reachedAt_.load() - begin).count();
     }
-    app.CloseLink();
-    app.mainView().Detach(&view);
-    if (!complete)
-        state.SkipWithError("samples were lost");
-    state.SetItemsProcessed(static_cast<std::int64_t>(messages));
-    state.counters["samples_per_s"] =
-        benchmark::Counter(static_cast<double>(messages * perMessage), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_ProducerToDecodedSamples)->Arg(1)->Arg(100)->UseManualTime();
 
-// The same handshake and copy, consumed by a thread that does nothing else.
-void BM_BarePingPong(benchmark::State& state)
-{
-    const auto perMessage = static_cast<std::size_t>(state.range(0));
-    BenchProducer producer;
-    if (!producer.ok()) {
-        state.SkipWithError("cannot create the link objects");
-        return;
-    }
-    std::atomic<bool> stop {false};
-    std::atomic<std::uint64_t> taken {0};
-    std::thread consumer([&] {
-        std::vector<std::uint8_t> copy(kMappingSize);
-        while (!stop.load(std::memory_order_relaxed)) {
-            if (!WaitSem(producer.dcCopy, 50))
+private:
+    void Consume()
+    {
+        std::vector<std::uint8_t> copy(Sizes().toViewer);
+        while (!stop_.load(std::memory_order_relaxed)) {
+            if (!copy_->Wait(50ms))
                 continue;
-            while (::sem_trywait(producer.dcCopy) == 0) {
+            copy_->Reset();
+            if (!mutex_->Lock(2000ms))
+                continue;
+            const std::size_t length = qm::viewer::ReadLe16(mapping_->data() + 6);
+            std::memcpy(copy.data(), mapping_->data(), qm::viewer::kLinkHeaderSize + length);
+            mutex_->Unlock();
+            empty_->Set();
+            if (taken_.fetch_add(1) + 1 == target_.load()) {
+                reachedAt_.store(Clock::now());
+                std::lock_guard lock(doneMutex_);
+                done_.notify_all();
             }
-            if (!WaitSem(producer.dcMutex, 2000))
-                continue;
-            const std::size_t length = qm::viewer::ReadLe16(producer.dc() + 6);
-            std::memcpy(copy.data(), producer.dc(), 12 + length);
-            ::sem_post(producer.dcMutex);
-            SetFlag(producer.dcEmpty);
-            taken.fetch_add(1, std::memory_order_relaxed);
         }
-    });
-    std::vector<std::uint8_t> record = SampleRecord(perMessage);
-    std::uint64_t messages = 0;
-    bool complete = true;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        for (int i = 0; i < kBatch; ++i)
-            complete = producer.Send(record.data(), record.size()) && complete;
-        messages += kBatch;
-        const auto deadline = begin + std::chrono::seconds(30);
-        while (taken.load() < messages && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::yield();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
-        complete = complete && taken.load() == messages;
     }
-    stop.store(true);
-    consumer.join();
-    if (!complete)
-        state.SkipWithError("messages were lost");
-    state.SetItemsProcessed(static_cast<std::int64_t>(messages));
+
+    qm::tools::StreamProducer producer_;
+    std::unique_ptr<qm::viewer::NamedEvent> copy_;
+    std::unique_ptr<qm::viewer::NamedEvent> empty_;
+    std::unique_ptr<qm::viewer::NamedMutex> mutex_;
+    std::unique_ptr<qm::viewer::SharedMapping> mapping_;
+    bool ok_ = false;
+    std::thread consumer_;
+    std::atomic<bool> stop_ {false};
+    std::atomic<std::uint64_t> taken_ {0};
+    std::atomic<std::uint64_t> target_ {0};
+    std::atomic<Clock::time_point> reachedAt_ {};
+    std::mutex doneMutex_;
+    std::condition_variable done_;
+    std::uint32_t stamp_ = 0;
+    std::int32_t next_[kChannels] = {};
+};
+
+std::map<int, std::vector<double>> gRatios; // per samples-per-message
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
-BENCHMARK(BM_BarePingPong)->Arg(1)->Arg(100)->UseManualTime();
+
+void BM_LinkToViewAgainstBareHandshake(benchmark::State& state)
+{
+    const int perMessage = static_cast<int>(state.range(0));
+    BarePath bare;
+    RealPath real;
+    if (!bare.ok() || !real.ok()) {
+        state.SkipWithError("cannot set up the link objects or the viewer");
+        return;
+    }
+    // Records per round: as many as the bare handshake carries in the target time.
+    int count = 2000;
+    if (auto t = bare.Round(count, perMessage))
+        count = std::clamp(static_cast<int>(count * (std::chrono::duration<double>(kRoundTarget).count() / *t)), 500,
+            200000);
+    count -= count % kChannels;
+
+    std::vector<double> ratios;
+    double handOvers = 0;
+    double batches = 0;
+    double bareSeconds = 0;
+    int round = 0;
+    for (auto _ : state) {
+        std::optional<double> r;
+        std::optional<double> b;
+        if (round++ % 2 == 0) {
+            r = real.Round(count, perMessage);
+            b = bare.Round(count, perMessage);
+        } else {
+            b = bare.Round(count, perMessage);
+            r = real.Round(count, perMessage);
+        }
+        if (!r || !b) {
+            state.SkipWithError(!r ? "samples were lost, repeated or reordered on the way to the view"
+                                   : "the bare handshake lost records");
+            return;
+        }
+        state.SetIterationTime(*r);
+        ratios.push_back(*b / *r);
+        if (std::getenv("QM_BENCH_ROUNDS")) std::fprintf(stderr, "round %d: written %.1f ms real %.1f ms bare %.1f ms calls %llu wakes %llu\n", round, real.lastWriteSeconds * 1e3, *r * 1e3, *b * 1e3, (unsigned long long)real.lastHandOvers, (unsigned long long)real.lastBatches);
+        handOvers += static_cast<double>(real.lastHandOvers);
+        batches += static_cast<double>(real.lastBatches);
+        bareSeconds += *b;
+    }
+    const double rounds = static_cast<double>(ratios.size());
+    state.SetItemsProcessed(static_cast<std::int64_t>(rounds * count * perMessage));
+    state.counters["records_per_round"] = count;
+    state.counters["bare_samples_per_s"] = rounds * count * perMessage / bareSeconds;
+    state.counters["process_wakeups_per_round"] = batches / rounds;
+    state.counters["window_calls_per_round"] = handOvers / rounds;
+    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = Median(ratios);
+    gRatios[perMessage] = ratios;
+}
+BENCHMARK(BM_LinkToViewAgainstBareHandshake)
+    ->Arg(1)
+    ->Arg(100)
+    ->Iterations(kRounds)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& [perMessage, ratios] : gRatios) {
+        if (ratios.empty())
+            continue;
+        std::printf("viewer link / bare handshake, %d sample%s per record, %zu rounds: min %.2f  median %.2f\n",
+            perMessage, perMessage == 1 ? "" : "s", ratios.size(), *std::min_element(ratios.begin(), ratios.end()),
+            Median(ratios));
+    }
+    return 0;
+}

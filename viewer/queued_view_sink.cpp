@@ -99,6 +99,13 @@ void QueuedViewSink::Deliver()
             break;
         }
     }
+    // Hand the emptied lists back when nothing was gathered meanwhile, so a
+    // steady stream reuses them instead of growing new ones each time.
+    taken.calls.clear();
+    taken.samples.clear();
+    std::lock_guard lock(mutex_);
+    if (pending_.calls.empty() && pending_.samples.empty())
+        std::swap(taken, pending_);
 }
 
 } // namespace qm::viewer

@@ -124,8 +124,12 @@ TEST(StreamProducer, OneRunReachesTheViewerWholeAndTheViewersMessagesComeBack)
     const ProducerReport report = RunProducer(producer, options, stop, log);
 
     EXPECT_GT(report.samplesSent, 0u);
-    // At speed class 7 the idle flush delivers the tail after the run end.
-    ASSERT_TRUE(sink.WaitUntil([&] { return sink.samples.size() >= report.samplesSent; }));
+    // At speed class 7 the idle flush delivers the tail after the run end;
+    // the run end itself may still be on its way when the last sample is in.
+    ASSERT_TRUE(sink.WaitUntil([&] {
+        return sink.samples.size() >= report.samplesSent
+            && std::count(sink.events.begin(), sink.events.end(), "end") > 0;
+    }));
     app.CloseLink();
     app.mainView().Detach(&sink);
 

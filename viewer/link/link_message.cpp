@@ -15,16 +15,17 @@ LinkMessagePtr NewLinkMessage(std::uint16_t payloadLength)
     return std::make_unique<LinkMessage>(payloadLength);
 }
 
-LinkMessagePtr CopyLinkRecord(const std::uint8_t* record, std::size_t available)
+LinkMessagePtr CopyLinkRecord(const std::uint8_t* record, std::size_t available, LinkMessagePtr reuse)
 {
     if (record == nullptr || available < kLinkHeaderSize)
         return nullptr;
     const std::uint16_t length = ReadLe16(record + link_offset::kLength);
     if (length > available - kLinkHeaderSize)
         return nullptr;
-    auto message = NewLinkMessage(length);
-    std::memcpy(message->data(), record, kLinkHeaderSize + length);
-    return message;
+    if (!reuse)
+        return std::make_unique<LinkMessage>(record, kLinkHeaderSize + length);
+    reuse->Assign(record, kLinkHeaderSize + length);
+    return reuse;
 }
 
 } // namespace qm::viewer

@@ -36,6 +36,8 @@ class LinkMessage {
 public:
     // Zero-filled, with the length field set.
     explicit LinkMessage(std::uint16_t payloadLength);
+    // A copy of a whole record (its length field is taken as it stands).
+    LinkMessage(const std::uint8_t* record, std::size_t size) : bytes_(record, record + size) {}
 
     std::uint8_t channel() const { return bytes_[link_offset::kChannel]; }
     void setChannel(std::uint8_t c) { bytes_[link_offset::kChannel] = c; }
@@ -54,6 +56,9 @@ public:
     std::uint8_t* data() { return bytes_.data(); }
     const std::uint8_t* data() const { return bytes_.data(); }
     std::size_t size() const { return bytes_.size(); }
+    // Bytes held, so that a used message can be filled again without allocating.
+    std::size_t capacity() const { return bytes_.capacity(); }
+    void Assign(const std::uint8_t* record, std::size_t size) { bytes_.assign(record, record + size); }
 
 private:
     std::vector<std::uint8_t> bytes_;
@@ -63,8 +68,9 @@ using LinkMessagePtr = std::unique_ptr<LinkMessage>;
 
 LinkMessagePtr NewLinkMessage(std::uint16_t payloadLength);
 
-// Copies the record at the start of a mapping of `available` bytes. Null when
-// the header or the payload its length field announces would lie past the end.
-LinkMessagePtr CopyLinkRecord(const std::uint8_t* record, std::size_t available);
+// Copies the record at the start of a mapping of `available` bytes, into
+// `reuse` when one is given. Null when the header or the payload its length
+// field announces would lie past the end.
+LinkMessagePtr CopyLinkRecord(const std::uint8_t* record, std::size_t available, LinkMessagePtr reuse = nullptr);
 
 } // namespace qm::viewer

@@ -16,6 +16,12 @@ Wake WaitSliced(const ManualResetEvent& stop, std::chrono::milliseconds limit, s
     TryTake tryTake)
 {
     using clock = std::chrono::steady_clock;
+    if (stop.IsSet())
+        return Wake::Stop;
+    // Most of the time the object is there already: take it without reading
+    // any clock.
+    if (tryTake(std::chrono::milliseconds(0)))
+        return Wake::Signalled;
     const auto deadline = clock::now() + limit;
     for (;;) {
         if (stop.IsSet())
@@ -134,15 +140,38 @@ void CThreadMapViewProcess::Run()
         if (hit == 0)
             return;
         // Everything queued so far, in order, for one wake-up.
-        const std::deque<LinkMessagePtr> batch = queue_.RemoveAll();
-        if (!batch.empty())
-            batches_.fetch_add(1);
+        std::deque<LinkMessagePtr> batch = queue_.RemoveAll();
+        if (batch.empty()) {
+            // The idle flush looks only after a whole poll without any message.
+            if (hit == EventGroup::kTimedOut)
+                decoder_.IdleFlush();
+            continue;
+        }
+        batches_.fetch_add(1);
         for (const LinkMessagePtr& message : batch)
             decoder_.DispatchLinkMessage(*message);
-        // The idle flush looks only after a whole poll without any message.
-        if (batch.empty() && hit == EventGroup::kTimedOut)
-            decoder_.IdleFlush();
+        KeepSpares(batch);
     }
+}
+
+void CThreadMapViewProcess::KeepSpares(std::deque<LinkMessagePtr>& used)
+{
+    // Bounded, and only ordinary sizes: a rare huge record is freed.
+    constexpr std::size_t kMaxSpares = 1024;
+    constexpr std::size_t kMaxSpareBytes = kLinkHeaderSize + 4096;
+    std::lock_guard lock(spareMutex_);
+    for (LinkMessagePtr& m : used) {
+        if (spares_.size() >= kMaxSpares)
+            break;
+        if (m->capacity() <= kMaxSpareBytes)
+            spares_.push_back(std::move(m));
+    }
+}
+
+void CThreadMapViewProcess::TakeSpares(std::vector<LinkMessagePtr>& into)
+{
+    std::lock_guard lock(spareMutex_);
+    into.swap(spares_);
 }
 
 void CThreadMapViewProcess::ReplyWindowHandle()
@@ -197,12 +226,12 @@ void CThreadMapViewReceive::Run()
         LinkMessagePtr message = TakeRecord();
         if (mutex_)
             mutex_->Unlock();
-        // The copy is ours: let the producer write the next record while
-        // this one goes to the process thread.
-        if (emptyEvent_)
-            emptyEvent_->Set();
         if (message)
             process_.QueueMessage(std::move(message));
+        // Last, so that this thread goes straight back to waiting once the
+        // producer is woken, and the two take turns like a bare handshake.
+        if (emptyEvent_)
+            emptyEvent_->Set();
     }
 }
 
@@ -210,7 +239,14 @@ LinkMessagePtr CThreadMapViewReceive::TakeRecord()
 {
     if (!mapping_)
         return nullptr;
-    LinkMessagePtr message = CopyLinkRecord(mapping_->data(), mapping_->size());
+    if (spares_.empty())
+        process_.TakeSpares(spares_);
+    LinkMessagePtr reuse;
+    if (!spares_.empty()) {
+        reuse = std::move(spares_.back());
+        spares_.pop_back();
+    }
+    LinkMessagePtr message = CopyLinkRecord(mapping_->data(), mapping_->size(), std::move(reuse));
     if (!message) {
         dropped_.fetch_add(1);
         return nullptr;

@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 namespace qm::viewer {
 
@@ -59,6 +61,9 @@ public:
     std::size_t queued() const { return queue_.size(); }
     // Wake-ups that found messages to decode (each takes all that are queued).
     std::uint64_t batches() const { return batches_.load(); }
+    // Messages decoded already, handed back for the receive thread to fill
+    // again, so that a steady stream allocates nothing. Swaps them into `into`.
+    void TakeSpares(std::vector<LinkMessagePtr>& into);
 
 protected:
     void Run() override;
@@ -66,6 +71,7 @@ protected:
 
 private:
     void ReplyWindowHandle();
+    void KeepSpares(std::deque<LinkMessagePtr>& used);
 
     LinkSink& sink_;
     CThreadMapViewAccess* access_;
@@ -75,6 +81,8 @@ private:
     CBufferList queue_ {group_};
     StreamDecoder decoder_;
     std::atomic<std::uint64_t> batches_ {0};
+    std::mutex spareMutex_;
+    std::vector<LinkMessagePtr> spares_; // guarded by spareMutex_
 };
 
 class CThreadMapViewReceive final : public CWorkerThread {
@@ -99,6 +107,7 @@ private:
     NamedEvent* copyEvent_;
     NamedEvent* emptyEvent_;
     CThreadMapViewProcess& process_;
+    std::vector<LinkMessagePtr> spares_; // from the process thread, to fill again
     LinkTimings timings_;
     EventGroup group_;
     ManualResetEvent stop_ {group_};

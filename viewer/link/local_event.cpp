@@ -7,7 +7,7 @@ int EventGroup::WaitAny(std::initializer_list<const ManualResetEvent*> events, s
     auto firstSet = [&]() {
         int index = 0;
         for (const ManualResetEvent* e : events) {
-            if (e->set_)
+            if (e->set_.load(std::memory_order_relaxed))
                 return index;
             ++index;
         }
@@ -30,8 +30,7 @@ void ManualResetEvent::Set()
     bool wasSet;
     {
         std::lock_guard lock(group_.mutex_);
-        wasSet = set_;
-        set_ = true;
+        wasSet = set_.exchange(true, std::memory_order_acq_rel);
     }
     // Nobody can be waiting for an event that was set already.
     if (!wasSet)
@@ -41,13 +40,7 @@ void ManualResetEvent::Set()
 void ManualResetEvent::Reset()
 {
     std::lock_guard lock(group_.mutex_);
-    set_ = false;
-}
-
-bool ManualResetEvent::IsSet() const
-{
-    std::lock_guard lock(group_.mutex_);
-    return set_;
+    set_.store(false, std::memory_order_release);
 }
 
 bool ManualResetEvent::Wait(std::chrono::milliseconds timeout) const

@@ -2,6 +2,7 @@
 // In-process manual-reset events that one thread can wait on together: all
 // events of a group share one lock and one condition, so a wait for "any of"
 // them needs no polling.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <initializer_list>
@@ -37,7 +38,9 @@ public:
 
     void Set();
     void Reset();
-    bool IsSet() const;
+    // Reads without taking the group's lock: a loop may look at its stop
+    // event on every turn at no cost.
+    bool IsSet() const { return set_.load(std::memory_order_acquire); }
     // True when set within the timeout.
     bool Wait(std::chrono::milliseconds timeout) const;
 
@@ -48,7 +51,7 @@ public:
 private:
     friend class EventGroup;
     EventGroup& group_;
-    bool set_ = false; // guarded by group_.mutex_
+    std::atomic<bool> set_ {false}; // changed under group_.mutex_, so waiters see every change
 };
 
 } // namespace qm::viewer

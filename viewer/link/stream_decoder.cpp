@@ -75,26 +75,38 @@ void StreamDecoder::DecodeSamples(const std::uint8_t* payload, std::uint16_t len
         FlushChannel(channel, time);
 }
 
-bool RemainderPatternSelects(std::uint32_t r, std::uint32_t n, std::uint32_t i)
+namespace {
+
+// The samples that take a remainder unit: those whose index modulo `modulus`
+// is one of the residues (bit k of `residues` set: residue k).
+struct RemainderPattern {
+    std::uint32_t modulus;
+    std::uint32_t residues;
+};
+
+// The row depends on r and n only, so it is chosen once per flush.
+RemainderPattern PatternFor(std::uint32_t r, std::uint32_t n)
 {
     const double rd = r;
     const double nd = n;
     if (rd <= nd * 0.25)
-        return i % 4 == 2;
+        return {4, 1u << 2};
     if (rd <= nd / 3.0)
-        return i % 3 == 1;
+        return {3, 1u << 1};
     if (rd <= (nd + nd) / 5.0)
-        return i % 5 == 0 || i % 5 == 2;
+        return {5, 1u << 0 | 1u << 2};
     if (rd <= nd * 0.5)
-        return i % 2 == 0;
+        return {2, 1u << 0};
     if (rd <= nd * 3.0 / 5.0)
-        return i % 5 == 0 || i % 5 == 2 || i % 5 == 4;
+        return {5, 1u << 0 | 1u << 2 | 1u << 4};
     if (rd <= (nd + nd) / 3.0)
-        return i % 3 == 0 || i % 3 == 2;
+        return {3, 1u << 0 | 1u << 2};
     if (rd <= nd * 3.0 * 0.25)
-        return i % 4 == 0 || i % 4 == 2 || i % 4 == 3;
-    return i % 5 != 1;
+        return {4, 1u << 0 | 1u << 2 | 1u << 3};
+    return {5, 1u << 0 | 1u << 2 | 1u << 3 | 1u << 4};
 }
+
+} // namespace
 
 void SpreadStamps(std::uint32_t start, std::uint32_t span, std::uint32_t n, std::uint32_t* stamps)
 {
@@ -102,11 +114,17 @@ void SpreadStamps(std::uint32_t start, std::uint32_t span, std::uint32_t n, std:
         return;
     const std::uint32_t step = span / n;
     const std::uint32_t r = span % n;
+    const RemainderPattern pattern = PatternFor(r, n);
     std::uint32_t w = r;
+    std::uint32_t residue = 0; // i modulo the pattern's modulus, kept without dividing
+    std::uint32_t stamp = start;
     for (std::uint32_t i = 1; i < n; ++i) {
-        if (w > 0 && RemainderPatternSelects(r, n, i))
+        if (++residue == pattern.modulus)
+            residue = 0;
+        if (w > 0 && ((pattern.residues >> residue) & 1u))
             --w;
-        stamps[i - 1] = start + i * step + (r - w);
+        stamp += step;
+        stamps[i - 1] = stamp + (r - w);
     }
     // The last sample carries the exact end whatever the pattern gave out.
     stamps[n - 1] = start + span;

@@ -51,10 +51,6 @@ private:
     std::array<LiveSample, kBufferBytes / 4> burst_ {}; // one flush, reused
 };
 
-// Whether sample i (1-based, i < n) takes one of the r remainder units when n
-// samples share a span.
-bool RemainderPatternSelects(std::uint32_t r, std::uint32_t n, std::uint32_t i);
-
 // Time stamps of n samples spread over `span` after `start` (100-us units,
 // wrapping): sample i gets start + i * (span div n) plus the remainder units
 // handed out so far by the pattern; the last gets exactly start + span.
