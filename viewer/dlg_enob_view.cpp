@@ -56,6 +56,7 @@ void CDlgENOBView::Init()
 {
     setWindowTitle(QStringLiteral("ENOB View"));
     resize(1017, 530);
+    setMinimumSize(320, 200);
     const QRect area = PageArea();
     curve_ = new CDlgCurveDisplay(*this, dialogs_, this);
     curve_->setGeometry(area);

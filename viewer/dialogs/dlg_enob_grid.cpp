@@ -6,6 +6,7 @@
 
 #include <QMetaObject>
 #include <QPalette>
+#include <QScrollBar>
 
 namespace qm::viewer {
 
@@ -16,6 +17,9 @@ CDlgENOBGrid::CDlgENOBGrid(platform::DialogService& dialogs, platform::Clock& cl
     pal.setColor(QPalette::Window, kBackground);
     setPalette(pal);
     setAutoFillBackground(true);
+    // The page's own size until its owner places it: the first column fit
+    // scales the design widths to it.
+    resize(711, 484);
     grid_->setGeometry(22, 30, 372, 210);
     SetUpGrid();
     FitColumns();
@@ -92,8 +96,14 @@ void CDlgENOBGrid::ClearValues()
 void CDlgENOBGrid::FitColumns()
 {
     grid_->setGeometry(0, 2, width(), std::max(height() - 2, 0));
-    const int w = grid_->viewport()->width();
-    if (w == 0)
+    // The client width from the grid's own geometry: a hidden window learns
+    // its viewport's size only once it is shown.
+    int w = grid_->contentsRect().width();
+    if (grid_->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        w -= grid_->verticalScrollBar()->sizeHint().width();
+    // A grid too narrow to give each column a pixel would lose the columns'
+    // proportions for good: it keeps them until it is wider again.
+    if (w < grid_->GetColumns().GetCount())
         return;
     CGridHeaderSections& sections = grid_->GetHeader().GetSections();
     const int s = sections.GetWidth();

@@ -150,6 +150,15 @@ TEST(EnobUserSession, LiveCurvesGridSaveExportReplayClickAndClose)
                 EXPECT_EQ(grid.values().Count(), sent.size());
                 EXPECT_EQ(grid.grid().Grid().GetRowCount(), static_cast<int>(sent.size() / 20 + 1));
 
+                // QM_SCREENSHOT_DIR=folder keeps pictures of the two pages.
+                const QString shots = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+                if (!shots.isEmpty()) {
+                    view.resize(1580, 560); // wide enough for whole numbers in the grid
+                    curve.button(CDlgCurveDisplay::kAutosize)->click(); // the run fills the plot
+                    QCoreApplication::processEvents();
+                    view.grab().save(shots + QStringLiteral("/viewer-live-curves.png"));
+                }
+
                 // The "Grid" tab shows the rows, scrolled to the last one.
                 Press(&view, QPoint(5 + 97 + 20, 15));
                 EXPECT_TRUE(grid.isVisible());
@@ -159,6 +168,10 @@ TEST(EnobUserSession, LiveCurvesGridSaveExportReplayClickAndClose)
                 QCoreApplication::processEvents();
                 const GridScrollBar& bar = grid.grid().Grid().VertScrollBar();
                 EXPECT_EQ(bar.pos, bar.MaxPos()); // the last row at the bottom
+                if (!shots.isEmpty()) {
+                    QCoreApplication::processEvents();
+                    view.grab().save(shots + QStringLiteral("/viewer-grid-page.png"));
+                }
                 Press(&view, QPoint(5 + 20, 15));
                 EXPECT_TRUE(curve.isVisible());
 
