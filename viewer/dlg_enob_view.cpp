@@ -19,12 +19,12 @@ namespace {
 constexpr int kTabLeft = 5;
 constexpr int kTabPitch = 97;
 constexpr int kTabTop = 3;
-const QRect kStrip(QPoint(5, 3), QPoint(296, 39));
+// Rectangles as (left, top)-(right, bottom) with the right and bottom edges outside.
+const QRect kStrip(5, 3, 296 - 5, 39 - 3);
 
 QRect TabRect(int index)
 {
-    const int x = kTabLeft + kTabPitch * index;
-    return QRect(QPoint(x, kTabTop), QPoint(x + kTabWidth, kTabTop + kTabHeight));
+    return QRect(kTabLeft + kTabPitch * index, kTabTop, kTabWidth, kTabHeight);
 }
 
 // Runs fn on the window's thread: at once when called there, else queued.

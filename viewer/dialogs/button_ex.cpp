@@ -77,7 +77,7 @@ QImage MakeButtonFace(const QColor& c, int w, int h)
     const int k = h / 6;
     QColor b = c;
     if (k > 0) {
-        const int step = 24 / k;
+        const double step = 24.0 / k;
         for (int i = 0; i < k; ++i) {
             const int v = static_cast<int>(i * step + 0.5);
             b = Lighten(c, -v);
