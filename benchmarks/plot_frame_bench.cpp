@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -120,13 +121,22 @@ std::vector<double> gOurMs;
 std::vector<double> gChartMs;
 std::vector<double> gRatios;
 
+// Processor time of this thread: both draw on this thread alone, and on a
+// shared machine the wall clock also counts the other programs' turns.
+double ThreadCpuMs()
+{
+    timespec ts {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 template <typename Fn>
 double MsPerFrame(int frames, Fn&& frame)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuMs();
     for (int i = 0; i < frames; ++i)
         frame();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+    return (ThreadCpuMs() - start) / frames;
 }
 
 void BM_PlotFrameFullRing(benchmark::State& state)
@@ -180,7 +190,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::printf("drawn pixels: ours %d, Qt Charts %d\n", fixture.ourPixels(), fixture.chartPixels());
     if (!gRatios.empty()) {
-        std::printf("plot frame, %u points in %dx%d: ours %.3f ms (median of %zu rounds), Qt Charts %.3f ms\n", kPoints,
+        std::printf("plot frame, %u points in %dx%d, processor time: ours %.3f ms (median of %zu rounds), Qt Charts %.3f ms\n", kPoints,
                     kWidth, kHeight, Median(gOurMs), gOurMs.size(), Median(gChartMs));
         std::printf("ratio ours/Qt Charts: min %.4f median %.4f\n", *std::min_element(gRatios.begin(), gRatios.end()),
                     Median(gRatios));
