@@ -147,6 +147,9 @@ TEST(EnobUserSession, LiveCurvesGridSaveExportReplayClickAndClose)
                 EXPECT_EQ(report.packetsUnsent, 0u);
                 EXPECT_GT(curve.plot(0)->WithView([](const PlotView& v) { return v.points().count; }), 500u);
                 EXPECT_TRUE(curve.plot(0)->isVisible());
+                // The other channels' plots get their samples too, unseen.
+                for (int c = 1; c < options.channels; ++c)
+                    EXPECT_GT(curve.plot(c)->WithView([](const PlotView& v) { return v.points().count; }), 500u) << c;
                 EXPECT_EQ(grid.values().Count(), sent.size());
                 EXPECT_EQ(grid.grid().Grid().GetRowCount(), static_cast<int>(sent.size() / 20 + 1));
 
