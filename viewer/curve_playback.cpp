@@ -53,12 +53,11 @@ void CThreadCurve::Play(std::vector<CurveRecord> records, bool realTime)
 
 void CThreadCurve::StopPlaying()
 {
-    {
-        std::lock_guard lock(mutex_);
-        playing_ = false;
-        ++generation_;
-    }
+    std::unique_lock lock(mutex_);
+    playing_ = false;
+    ++generation_;
     changed_.notify_all();
+    changed_.wait(lock, [this] { return !stepping_; });
 }
 
 bool CThreadCurve::IsPlaying() const
@@ -98,9 +97,12 @@ void CThreadCurve::PlayLoaded(std::unique_lock<std::mutex>& lock)
         CurvePlaybackStepper stepper(*records, sink_);
         for (std::size_t i = 0; i < records->size() && !superseded(); ++i) {
             // The sink takes its own locks; never call it under ours.
+            stepping_ = true;
             lock.unlock();
             const std::int64_t delay = stepper.Step(i);
             lock.lock();
+            stepping_ = false;
+            changed_.notify_all();
             if (!realTime)
                 continue;
             const std::int64_t ms = PlaybackSleepMs(delay);

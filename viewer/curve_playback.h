@@ -53,7 +53,8 @@ public:
     // Replaces the loaded records and plays them from the first; a playback
     // still running ends within the record it is on.
     void Play(std::vector<CurveRecord> records, bool realTime);
-    // Ends the playback within the record it is on.
+    // Ends the playback: returns once the record being played (if any) has
+    // been handed on, so nothing of this playback arrives afterwards.
     void StopPlaying();
     bool IsPlaying() const;
 
@@ -73,6 +74,7 @@ private:
     bool playing_ = false;
     bool realTime_ = false;
     bool stopRequested_ = false;
+    bool stepping_ = false; // a record is being handed to the sink
 };
 
 } // namespace qm::viewer

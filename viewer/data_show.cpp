@@ -98,20 +98,31 @@ void CDataShow::StartRefresh()
         refreshTimer_ = startTimer(kRefreshMs);
 }
 
+void CDataShow::TakeFrame(int width, int height)
+{
+    // Only the copy of what the frame shows is made under the lock.
+    std::lock_guard lock(mutex_);
+    PlotRenderer::TakeFrame(*view_, width, height, frame_);
+}
+
 QImage CDataShow::RenderFrame()
 {
     QImage image(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
     image.fill(Qt::black);
-    std::lock_guard lock(mutex_);
-    renderer_.Render(*view_, image, xTitle_, yTitle_, font());
+    TakeFrame(image.width(), image.height());
+    QPainter painter(&image);
+    renderer_.Draw(frame_, painter, xTitle_, yTitle_, font());
     return image;
 }
 
 void CDataShow::paintEvent(QPaintEvent*)
 {
-    const QImage frame = RenderFrame();
+    // Qt paints widgets into their own back buffer and shows the frame in
+    // one go, so no off-screen image of our own is needed against flicker.
+    TakeFrame(width(), height());
     QPainter painter(this);
-    painter.drawImage(0, 0, frame);
+    painter.fillRect(rect(), Qt::black);
+    renderer_.Draw(frame_, painter, xTitle_, yTitle_, font());
 }
 
 void CDataShow::resizeEvent(QResizeEvent* event)
@@ -182,10 +193,10 @@ void CDataShow::mouseReleaseEvent(QMouseEvent* event)
 
 void CDataShow::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // A right double click does nothing; a left one counts as a press.
-    if (event->button() == Qt::RightButton)
-        return;
-    QWidget::mouseDoubleClickEvent(event);
+    // The second press of a double click is not a new press: the producer
+    // hears of the double click once, from its first press, and no mode
+    // starts a gesture on it. A right double click does nothing either.
+    event->accept();
 }
 
 } // namespace qm::viewer

@@ -68,9 +68,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void TakeFrame(int width, int height);
+
     mutable std::mutex mutex_;
     std::unique_ptr<PlotView> view_;
     PlotRenderer renderer_;
+    PlotFrame frame_; // user-interface thread only
     QString xTitle_;
     QString yTitle_;
     int refreshTimer_ = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/qt/close_request_bridge.h"
+#include "platform/qt/dialog_service.h"
 #include "viewer/dlg_enob_view.h"
 #include "viewer/link/enob_app.h"
 
@@ -15,9 +16,13 @@ namespace {
 
 class ModalMainDialog final : public EnobMainDialog {
 public:
-    ModalMainDialog(CENOBApp& app, DialogShownHook& onShown) : app_(app), onShown_(onShown) {}
+    ModalMainDialog(CENOBApp& app, DialogShownHook& onShown, platform::DialogService& dialogs,
+        platform::Clock& clock)
+        : app_(app), onShown_(onShown), dialogs_(dialogs), clock_(clock)
+    {
+    }
 
-    void Create() override { view_ = std::make_unique<CDlgENOBView>(&app_); }
+    void Create() override { view_ = std::make_unique<CDlgENOBView>(&app_, dialogs_, clock_); }
 
     void RunModal(bool quitAtOnce) override
     {
@@ -35,16 +40,20 @@ public:
 private:
     CENOBApp& app_;
     DialogShownHook& onShown_;
+    platform::DialogService& dialogs_;
+    platform::Clock& clock_;
     std::unique_ptr<CDlgENOBView> view_;
 };
 
 } // namespace
 
-int RunEnobProgram(const LinkNames& names, const LinkTimings& timings, DialogShownHook onShown)
+int RunEnobProgram(const LinkNames& names, const LinkTimings& timings, DialogShownHook onShown,
+    platform::DialogService* dialogs)
 {
     platform::SystemClock clock;
+    platform::QtDialogService realDialogs;
     CENOBApp app(clock, names, timings);
-    ModalMainDialog dialog(app, onShown);
+    ModalMainDialog dialog(app, onShown, dialogs ? *dialogs : realDialogs, clock);
     app.InitInstance(dialog);
     return app.ExitInstance();
 }

@@ -7,6 +7,10 @@
 
 #include <functional>
 
+namespace qm::platform {
+class DialogService;
+}
+
 namespace qm::viewer {
 
 class CDlgENOBView;
@@ -16,6 +20,8 @@ class CENOBApp;
 // dialog from here).
 using DialogShownHook = std::function<void(CDlgENOBView&, CENOBApp&)>;
 
-int RunEnobProgram(const LinkNames& names = {}, const LinkTimings& timings = {}, DialogShownHook onShown = {});
+// `dialogs` answers the file dialogs and message boxes (the real ones when null).
+int RunEnobProgram(const LinkNames& names = {}, const LinkTimings& timings = {}, DialogShownHook onShown = {},
+    platform::DialogService* dialogs = nullptr);
 
 } // namespace qm::viewer

@@ -25,6 +25,8 @@ public:
     std::int32_t value(std::uint32_t i) const { return value_[i]; }
     std::uint32_t pixelX(std::uint32_t i) const { return pixelX_[i]; }
     std::int32_t pixelY(std::uint32_t i) const { return pixelY_[i]; }
+    const std::uint32_t* pixelXData() const { return pixelX_.data(); }
+    const std::int32_t* pixelYData() const { return pixelY_.data(); }
     void SetPixel(std::uint32_t i, std::uint32_t x, std::int32_t y)
     {
         pixelX_[i] = x;

@@ -1,15 +1,25 @@
 #pragma once
-// Draws one frame of a plot into an off-screen image: grid, axes, labels,
-// titles, the curve and the cross line.
+// Draws one frame of a plot: grid, axes, labels, titles, the curve and the
+// cross line. A frame is taken from the plot's state in a short step (under
+// the plot's lock) and drawn afterwards without it, so samples appended from
+// other threads never wait for a frame to be drawn.
 #include <QColor>
 #include <QFont>
+#include <QLine>
 #include <QPen>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 
+#include <cstdint>
+#include <vector>
+
 class QImage;
+class QPainter;
 
 namespace qm::viewer {
 
+class PlotPoints;
 class PlotView;
 
 struct PlotColours {
@@ -22,14 +32,46 @@ struct PlotColours {
     static inline const QColor kAreaFill{0, 0, 0};
 };
 
+// Everything one frame draws, copied out of the plot's state.
+struct PlotFrame {
+    int width = 0;
+    int height = 0;
+    bool timeStrip = true;
+    bool areaBox = false;
+    QRect area;
+    std::int32_t xTicks[11] {};
+    int quarterSteps = 0;
+    int quarterStep = 0; // pixels
+    std::vector<std::int32_t> yTicks;
+    // The curve as line segments, already reduced to what reaches the pixels.
+    std::vector<QLine> curve;
+    QPoint cross;
+};
+
+// Appends the lines the curve draws for the walked points: each run of
+// consecutive points that share a pixel column is reduced to its first,
+// lowest, highest and last point, which covers exactly the pixels of the
+// whole run, so the picture is the same as with every point drawn.
+void ReduceCurve(const PlotView& view, int width, std::vector<QLine>& lines);
+// The same curve with a line for every walked point (the reference the
+// reduction must match).
+void FullCurve(const PlotView& view, int width, std::vector<QLine>& lines);
+
 class PlotRenderer {
 public:
     // The pens and the label font are made once.
     PlotRenderer();
 
-    // Paints a frame of the image's size into `image`, which the caller has
-    // filled black. Applies a finished area selection first, and records the
-    // axis crossing in the view. `titleFont` is the window's own font.
+    // Takes the frame of a client area of width x height: applies a finished
+    // area selection and pending point mapping, and records the axis
+    // crossing in the view. Call with the plot's state held.
+    static void TakeFrame(PlotView& view, int width, int height, PlotFrame& frame);
+    // Draws a frame on a painter whose device the caller has filled black;
+    // `titleFont` is the window's own font.
+    void Draw(const PlotFrame& frame, QPainter& painter, const QString& xTitle, const QString& yTitle,
+              const QFont& titleFont) const;
+
+    // Both steps into an image of the frame's size (filled black by the caller).
     void Render(PlotView& view, QImage& image, const QString& xTitle, const QString& yTitle,
                 const QFont& titleFont) const;
 

@@ -4,11 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace qm::viewer {
 
 namespace {
+
+// A pan that has reached the end of its range stays there.
+std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b)
+{
+    const std::int64_t sum = std::int64_t {a} + b;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 
 constexpr double kZoomStep = 1.05;
 // Drags of this many pixels or fewer do not pan.
@@ -32,6 +40,7 @@ int PlotView::PlotHeight() const
 
 void PlotView::SetClientSize(int width, int height)
 {
+    ResolveMapping();
     width_ = width;
     height_ = height;
     ComputeScales();
@@ -73,10 +82,58 @@ void PlotView::MapPoint(std::uint32_t i)
     points_.SetPixel(i, px, py);
 }
 
+void PlotView::MapRange(std::uint32_t from, std::uint32_t to)
+{
+    for (std::uint32_t i = from; i != to; i = PlotPoints::Next(i))
+        MapPoint(i);
+}
+
 void PlotView::MapAll()
 {
-    for (std::uint32_t i = points_.readIndex; i != points_.lastIndex; i = PlotPoints::Next(i))
-        MapPoint(i);
+    remapPending_ = false;
+    MapRange(points_.readIndex, points_.lastIndex);
+}
+
+bool PlotView::PendingRange(std::uint32_t& from, std::uint32_t& to) const
+{
+    if (!remapPending_)
+        return false;
+    // The stored points as they were at the last bound change, less those
+    // that appends have overwritten since (they were mapped on their own).
+    const std::uint32_t cap = PlotPoints::kCapacity;
+    const std::uint32_t read = points_.readIndex;
+    const std::uint32_t length = (remapEnd_ + cap - read) % cap;
+    const std::uint32_t untilRead = (read + cap - remapFirstWrite_) % cap;
+    const std::uint32_t overwritten = remapWrites_ > untilRead ? remapWrites_ - untilRead : 0;
+    if (overwritten >= length)
+        return false;
+    from = (read + overwritten) % cap;
+    to = remapEnd_;
+    return true;
+}
+
+void PlotView::ResolveMapping()
+{
+    std::uint32_t from = 0, to = 0;
+    const bool any = PendingRange(from, to);
+    remapPending_ = false;
+    if (any)
+        MapRange(from, to);
+}
+
+void PlotView::MarkRemapPending()
+{
+    // A pending range that the new one does not cover (the ring has wrapped
+    // since) is mapped now, with the scales it was waiting for.
+    std::uint32_t from = 0, to = 0;
+    const std::uint32_t cap = PlotPoints::kCapacity;
+    const std::uint32_t read = points_.readIndex;
+    if (PendingRange(from, to) && (to + cap - read) % cap > (points_.lastIndex + cap - read) % cap)
+        MapRange(from, to);
+    remapPending_ = true;
+    remapEnd_ = points_.lastIndex;
+    remapFirstWrite_ = points_.writeIndex;
+    remapWrites_ = 0;
 }
 
 void PlotView::AddPoint(std::uint32_t time, float value)
@@ -89,16 +146,18 @@ void PlotView::AddPoint(std::uint32_t time, float value)
     } else {
         bool changed = false;
         if (value > static_cast<float>(ymax_)) {
+            changed = ymax_ != v;
             ymax_ = v;
-            changed = true;
         } else if (ymin_ == 0 || value < static_cast<float>(ymin_)) {
             // A minimum of 0 counts as unset.
+            changed = ymin_ != v;
             ymin_ = v;
-            changed = true;
         }
         if (changed) {
+            // Only a bound that really moved rescales; the stored points are
+            // mapped again once, when they are next needed.
+            MarkRemapPending();
             ComputeScales();
-            MapAll();
         }
     }
 
@@ -109,6 +168,8 @@ void PlotView::AddPoint(std::uint32_t time, float value)
     }
 
     const std::uint32_t slot = points_.Append(time, v);
+    if (remapPending_ && remapWrites_ < PlotPoints::kCapacity)
+        ++remapWrites_;
     MapPoint(slot);
     if (timeStrip_ && points_.pixelY(slot) < 0)
         points_.SetPixel(slot, points_.pixelX(slot), 0);
@@ -116,6 +177,7 @@ void PlotView::AddPoint(std::uint32_t time, float value)
 
 void PlotView::ClearData()
 {
+    remapPending_ = false;
     zoomFactorX_ = 1.0f;
     zoomFactorY_ = 1.0f;
     points_.Clear();
@@ -129,6 +191,7 @@ void PlotView::ClearData()
 
 void PlotView::SetRange(double low, double high, std::string_view axis)
 {
+    ResolveMapping();
     if (axis == "x") {
         if (points_.count > 0) {
             const double s0 = static_cast<double>(static_cast<std::int64_t>(xmax_) - xmin_);
@@ -162,6 +225,7 @@ void PlotView::SetRange(double low, double high, std::string_view axis)
 
 void PlotView::AutoSize()
 {
+    ResolveMapping();
     xmin_ = 0;
     xmax_ = static_cast<std::int32_t>(points_.time(points_.lastIndex));
     // The stored values from the start of the array up to the last index.
@@ -184,6 +248,7 @@ void PlotView::AutoSize()
 
 void PlotView::SetAreaMode()
 {
+    ResolveMapping();
     mode_ = PlotMode::Area;
     zoomLevel_ = 0;
     zoomFactorX_ = 1.0f;
@@ -195,12 +260,14 @@ void PlotView::SetAreaMode()
 
 void PlotView::SetZoomMode()
 {
+    ResolveMapping();
     mode_ = PlotMode::Zoom;
     area_.finished = false;
 }
 
 void PlotView::SetHandMode()
 {
+    ResolveMapping();
     mode_ = PlotMode::Hand;
     area_.finished = false;
 }
@@ -229,6 +296,7 @@ void PlotView::MouseMoved(int x, int y)
 
 bool PlotView::LeftButtonUp(int x, int y)
 {
+    ResolveMapping();
     switch (mode_) {
     case PlotMode::Area:
         area_.finished = true;
@@ -266,21 +334,21 @@ bool PlotView::HandPan(int x, int y)
         if (x > handX_ + kHandDeadZone) {
             if (panX_ <= 0)
                 return false;
-            panX_ = std::max(panX_ - dx, 0);
+            panX_ = std::max(SaturatingAdd(panX_, -dx), 0);
             return true;
         }
         if (x < handX_ - kHandDeadZone) {
-            panX_ += dx;
+            panX_ = SaturatingAdd(panX_, dx);
             return true;
         }
         return false;
     }
     if (y > handY_ + kHandDeadZone) {
-        panY_ += dy;
+        panY_ = SaturatingAdd(panY_, dy);
         return true;
     }
     if (y < handY_ - kHandDeadZone) {
-        panY_ = std::max(panY_ - dy, 0);
+        panY_ = std::max(SaturatingAdd(panY_, -dy), 0);
         return true;
     }
     return false;
@@ -288,6 +356,7 @@ bool PlotView::HandPan(int x, int y)
 
 void PlotView::SaveView()
 {
+    ResolveMapping();
     // A full history forgets its oldest view.
     if (historyCount_ == kHistorySize) {
         std::move(history_.begin() + 1, history_.end(), history_.begin());
@@ -330,6 +399,7 @@ void PlotView::RestoreView(const PlotViewEntry& e)
 
 int PlotView::UndoZoom()
 {
+    ResolveMapping();
     if (historyCount_ == 0)
         return 0;
     RestoreView(history_[--historyCount_]);
@@ -341,6 +411,7 @@ int PlotView::UndoZoom()
 
 bool PlotView::ApplyAreaSelection()
 {
+    ResolveMapping();
     PlotAreaSelection& a = area_;
     if (!a.finished || a.x1 == a.x2 || a.y1 == a.y2)
         return false;

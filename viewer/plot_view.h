@@ -37,8 +37,15 @@ public:
 
     PlotView();
 
-    // Data.
+    // Data. A value that moves a range bound rescales at once but maps the
+    // stored points again only when they are next needed (a paint, or any
+    // other operation), so a range that keeps widening costs one remap per
+    // frame instead of one per point.
     void AddPoint(std::uint32_t time, float value);
+    // Maps the points left waiting by AddPoint; every other operation does
+    // this first on its own.
+    void ResolveMapping();
+    bool mappingPending() const { return remapPending_; }
     void ClearData();
     // `axis` "x" sets the time range; any other text the value range.
     void SetRange(double low, double high, std::string_view axis);
@@ -116,6 +123,9 @@ private:
     void ComputeScales();
     void MapPoint(std::uint32_t i);
     void MapAll();
+    void MapRange(std::uint32_t from, std::uint32_t to);
+    bool PendingRange(std::uint32_t& from, std::uint32_t& to) const;
+    void MarkRemapPending();
     void SaveView();
     void RestoreView(const PlotViewEntry& e);
     void ZoomClick();
@@ -140,6 +150,13 @@ private:
     PlotAreaSelection area_;
     int handX_ = 0, handY_ = 0;
     int crossX_ = 0, crossY_ = 0;
+
+    // Points [readIndex, remapEnd_) in walk order wait to be mapped again;
+    // remapWrites_ counts the appends since, whose slots were mapped singly.
+    bool remapPending_ = false;
+    std::uint32_t remapEnd_ = 0;
+    std::uint32_t remapFirstWrite_ = 0;
+    std::uint32_t remapWrites_ = 0;
 
     std::array<PlotViewEntry, kHistorySize> history_{};
     int historyCount_ = 0;

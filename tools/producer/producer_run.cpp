@@ -154,7 +154,7 @@ void ComputeFigures(const std::vector<std::int32_t>& codes, double (&figures)[7]
 }
 
 ProducerReport RunProducer(StreamProducer& producer, const ProducerOptions& options, const std::atomic<bool>& stop,
-    std::ostream& log)
+    std::ostream& log, std::vector<SentSample>* sent)
 {
     using clock = std::chrono::steady_clock;
     ProducerReport report;
@@ -208,6 +208,9 @@ ProducerReport RunProducer(StreamProducer& producer, const ProducerOptions& opti
                     viewer::MonotonicTickMs()))) {
                 ++report.packetsSent;
                 report.samplesSent += count;
+                if (sent)
+                    for (std::int32_t v : values)
+                        sent->push_back({c, v});
             }
         }
         ReadViewer(producer, report, log, std::chrono::milliseconds(0));

@@ -39,7 +39,15 @@ struct ProducerReport {
     std::uint32_t lastHandle = 0;
 };
 
+// One sample the viewer has taken.
+struct SentSample {
+    int channel = 0;
+    std::int32_t value = 0;
+};
+
+// With `sent`, every sample of every packet the viewer took is added to it,
+// in sending order.
 ProducerReport RunProducer(StreamProducer& producer, const ProducerOptions& options, const std::atomic<bool>& stop,
-    std::ostream& log);
+    std::ostream& log, std::vector<SentSample>* sent = nullptr);
 
 } // namespace qm::tools

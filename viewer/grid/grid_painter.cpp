@@ -147,18 +147,24 @@ void CGridPainter::PaintCells(const QRect& clip, bool hasFocus, bool enabled)
             const GridRect rect = geo.CellRect(cell);
             if (!clip.intersects(ToQRect(rect)))
                 continue;
-            GridCellColors colors {grid_.GetGridColor(), palette_.color(QPalette::Text)};
-            if (!enabled)
-                colors.text = palette_.color(QPalette::Disabled, QPalette::Text);
             const bool focused = cell == focus && enabled && grid_.GetShowSelection() && grid_.GetFocusShown();
-            if (focused) {
-                colors.background = hasFocus ? palette_.color(QPalette::Highlight) : palette_.color(QPalette::Button);
-                if (hasFocus)
-                    colors.text = palette_.color(QPalette::HighlightedText);
-            }
-            // The focused cell's colours are the grid's own, never the owner's.
-            if (cell != focus)
-                grid_.QueryCellColors(cell, colors);
+            // The grid's colours, then the owner's say (never for the focused
+            // cell, whose colours are the grid's own).
+            const auto setColors = [&](GridCellColors& colors) {
+                colors = {grid_.GetGridColor(), palette_.color(QPalette::Text)};
+                if (!enabled)
+                    colors.text = palette_.color(QPalette::Disabled, QPalette::Text);
+                if (focused) {
+                    colors.background =
+                        hasFocus ? palette_.color(QPalette::Highlight) : palette_.color(QPalette::Button);
+                    if (hasFocus)
+                        colors.text = palette_.color(QPalette::HighlightedText);
+                }
+                if (cell != focus)
+                    grid_.QueryCellColors(cell, colors);
+            };
+            GridCellColors colors;
+            setColors(colors);
             if (!grid_.QueryCustomDraw(cell, rect, colors))
                 continue;
             GridRect paint = rect;
@@ -171,6 +177,7 @@ void CGridPainter::PaintCells(const QRect& clip, bool hasFocus, bool enabled)
                 paint.bottom -= lw;
             }
             grid_.QueryImageIndex(cell);
+            setColors(colors);
             if (paint.left >= paint.right)
                 continue;
             const auto [indentLeft, indentTop] = grid_.QueryIndents(cell);

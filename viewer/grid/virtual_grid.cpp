@@ -10,7 +10,8 @@ QFont DefaultGridFont()
 {
     QFont font(QStringLiteral("Arial"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(16);
+    // Size 16 is the height of the character cell: an em of 14 pixels.
+    font.setPixelSize(14);
     font.setWeight(QFont::Light);
     return font;
 }

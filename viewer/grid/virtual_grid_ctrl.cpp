@@ -135,6 +135,8 @@ void CVirtualGridCtrl::OnVertAction(int action)
 
 void CVirtualGridCtrl::paintEvent(QPaintEvent* event)
 {
+    // Qt paints every widget into a back buffer and shows it in one piece:
+    // that is the grid's double buffering, nothing of our own is needed.
     QPainter painter(viewport());
     CGridPainter(grid_, painter, palette()).Paint(event->rect(), hasFocus(), isEnabled());
     if (dragLineX_ >= 0) {

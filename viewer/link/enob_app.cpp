@@ -39,6 +39,7 @@ bool CENOBApp::OpenLink()
     pcmMapping_ = SharedMapping::Open(names_.pcmMapping);
     if (!pcmMapping_)
         return false;
+    watch_ = ProducerWatch::Capture(names_.pcmMapping);
     // The rest may be missing; each thread then does without.
     pcmCopyEvent_ = NamedEvent::Open(names_.pcmCopyEvent);
     pcmEmptyEvent_ = NamedEvent::Open(names_.pcmEmptyEvent);
@@ -75,6 +76,7 @@ void CENOBApp::CloseLink()
     process_.reset();
     access_.reset();
 
+    watch_.reset();
     pcmMutex_.reset();
     pcmMapping_.reset();
     pcmCopyEvent_.reset();

@@ -7,6 +7,7 @@
 #include "viewer/link/link_timings.h"
 #include "viewer/link/main_view_slot.h"
 #include "viewer/link/named_objects.h"
+#include "viewer/link/producer_watch.h"
 
 #include <memory>
 
@@ -52,6 +53,9 @@ public:
     MainViewSlot& mainView() { return mainView_; }
     // A left mouse press in a plot, for the producer.
     void SendClickMessage();
+    // True once the producer this link was opened on has ended or been
+    // started again (the link cannot rejoin it; the window says so).
+    bool ProducerGone() const { return watch_ && watch_->Gone(); }
 
     int openObjectCount() const;
     int runningThreadCount() const;
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<CThreadMapViewAccess> access_;
     std::unique_ptr<CThreadMapViewReceive> receive_;
     std::unique_ptr<CThreadMapViewProcess> process_;
+    std::optional<ProducerWatch> watch_;
 };
 
 } // namespace qm::viewer

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <mutex>
 #include <vector>
 
@@ -205,6 +207,47 @@ TEST(CurvePlaybackThreadStop, StopWithoutWaitLeavesTheThreadRunning)
     EXPECT_TRUE(thread.IsRunning());
     thread.Play({{0, 7, 0}}, false);
     EXPECT_TRUE(test::WaitFor([&] { return sink.SampleCount() == 1; }));
+}
+
+} // namespace
+} // namespace qm::viewer
+
+namespace qm::viewer {
+namespace {
+
+// Each record takes a while to hand on, so a stop usually lands inside one.
+class SlowSink final : public CurvePlaybackSink {
+public:
+    void AddPlaybackPoint(int, std::int32_t, std::int32_t) override
+    {
+        inStep.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    void OnPlaybackSample(std::int32_t, std::uint8_t) override
+    {
+        calls.fetch_add(1);
+        inStep.store(false);
+    }
+    std::atomic<bool> inStep {false};
+    std::atomic<int> calls {0};
+};
+
+TEST(CThreadCurveStop, NothingArrivesAfterStopPlayingReturns)
+{
+    SlowSink sink;
+    CThreadCurve thread(sink);
+    ASSERT_TRUE(thread.Start());
+    for (int round = 0; round < 5; ++round) {
+        thread.Play(std::vector<CurveRecord>(1000, CurveRecord {0, 1, 2}), false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(7));
+        thread.StopPlaying();
+        EXPECT_FALSE(sink.inStep.load()) << round;
+        const int after = sink.calls.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(sink.calls.load(), after) << round;
+        EXPECT_FALSE(thread.IsPlaying());
+    }
+    thread.Stop(true, std::chrono::milliseconds(1000));
 }
 
 } // namespace

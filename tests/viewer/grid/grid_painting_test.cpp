@@ -162,3 +162,29 @@ TEST_F(GridPaintingTest, LongTextsStayOutOfTheCellMargins)
 
 } // namespace
 } // namespace qm::viewer
+
+namespace qm::viewer {
+namespace {
+
+TEST(GridPaintingQueries, EachPaintedCellIsAskedItsColoursTwiceAroundItsImage)
+{
+    test::AttachedGrid g {300, 217};
+    g.grid.AddColumn("Row", 40, 0);
+    g.grid.AddColumn("1", 60, 0);
+    g.grid.SetRowHeight(20);
+    g.grid.SetRowCount(1);
+    g.grid.UpdateAll();
+    g.grid.SetFocusedCell({1, 0}, true, false); // the focused cell is never asked
+    std::vector<std::uint32_t> masks;
+    g.grid.SetCellDataCallback([&](GridNotify* n) {
+        if (n->column == 0 && n->row == 0)
+            masks.push_back(n->mask);
+    });
+    QImage image(300, 217, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    CGridPainter(g.grid, painter, QPalette()).Paint(QRect(0, 0, 300, 217), true, true);
+    EXPECT_EQ(masks, (std::vector<std::uint32_t> {GVIF_COLORS, GVIF_IMAGE, GVIF_COLORS, GVIF_TEXT}));
+}
+
+} // namespace
+} // namespace qm::viewer

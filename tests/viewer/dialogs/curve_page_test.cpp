@@ -1,0 +1,226 @@
+#include "viewer/curve_rate_class.h"
+#include "viewer/data_show.h"
+#include "viewer/dialogs/button_ex.h"
+#include "viewer/dialogs/dlg_curve_display.h"
+
+#include "platform/qt/dialog_service.h"
+#include "tests/support/temp_dir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEnterEvent>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace qm::viewer {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RecordingOwner final : public CurveDisplayOwner {
+public:
+    void ClearGridValues() override { ++clears; }
+    void OnPlaybackSample(std::int32_t value, int) override
+    {
+        std::lock_guard lock(mutex);
+        played.push_back(value);
+    }
+    void ExportGrid() override { ++exports; }
+    void SendClickMessage() override { ++clicks; }
+    std::size_t PlayedCount()
+    {
+        std::lock_guard lock(mutex);
+        return played.size();
+    }
+
+    std::mutex mutex;
+    std::vector<std::int32_t> played;
+    int clears = 0;
+    int exports = 0;
+    int clicks = 0;
+};
+
+class CurvePageTest : public ::testing::Test {
+protected:
+    CurvePageTest() : page(owner, dialogs) { page.resize(1017, 502); }
+
+    std::uint32_t PlotPoints(int channel)
+    {
+        return page.plot(channel)->WithView([](const PlotView& v) { return v.points().count; });
+    }
+
+    bool WaitPlayed(std::size_t n)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (owner.PlayedCount() < n || page.playback().IsPlaying()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+    test::TempDir dir;
+    RecordingOwner owner;
+    platform::ScriptedDialogService dialogs;
+    CDlgCurveDisplay page;
+};
+
+TEST_F(CurvePageTest, StartsWithChannelZeroShownAndTheRightColumnPlaced)
+{
+    page.show();
+    EXPECT_TRUE(page.plot(0)->isVisible());
+    for (int c = 1; c < 5; ++c)
+        EXPECT_FALSE(page.plot(c)->isVisible()) << c;
+    EXPECT_TRUE(page.channelBox(0)->isChecked());
+    EXPECT_FALSE(page.channelBox(0)->isVisible());
+    EXPECT_EQ(page.plot(0)->geometry(), QRect(0, 3, 1017 - 150, 502 - 26 + 20));
+    EXPECT_EQ(page.button(CDlgCurveDisplay::kUndoAll)->geometry(), QRect(1017 - 67, 213, 47, 30));
+    EXPECT_EQ(page.button(CDlgCurveDisplay::kExcel)->geometry(), QRect(1017 - 120, 403, 100, 30));
+    EXPECT_EQ(page.slider()->minimum(), 1);
+    EXPECT_EQ(page.slider()->value(), 25);
+    EXPECT_TRUE(page.button(CDlgCurveDisplay::kSave)->hasFaceImage());
+    EXPECT_FALSE(page.button(CDlgCurveDisplay::kZoom)->hasFaceImage());
+    page.resize(1300, 600);
+    EXPECT_EQ(page.button(CDlgCurveDisplay::kClear)->geometry(), QRect(1300 - 120, 263, 100, 30));
+}
+
+TEST_F(CurvePageTest, ARunDisablesTenButtonsAndSetsTheSpanAndSlider)
+{
+    page.StartRun(9);
+    for (int b = 0; b < CDlgCurveDisplay::kButtonCount; ++b)
+        EXPECT_EQ(page.button(static_cast<CDlgCurveDisplay::Button>(b))->isEnabled(), b == CDlgCurveDisplay::kAutosize) << b;
+    EXPECT_EQ(page.slider()->maximum(), 600);
+    EXPECT_EQ(page.slider()->value(), 300);
+    EXPECT_EQ(page.plot(3)->WithView([](const PlotView& v) { return v.xmax(); }), 160000);
+    page.EndRun();
+    for (int b = 0; b < CDlgCurveDisplay::kButtonCount; ++b)
+        EXPECT_TRUE(page.button(static_cast<CDlgCurveDisplay::Button>(b))->isEnabled()) << b;
+    // The user moves the slider: 450 stretches the span by 60.4.
+    page.slider()->setSliderPosition(450);
+    page.OnSliderMoved();
+    EXPECT_EQ(page.plot(0)->WithView([](const PlotView& v) { return v.xmax(); }), static_cast<int>(160000 / 60.4f));
+}
+
+TEST_F(CurvePageTest, SavingAnEmptyStoreWritesAnEmptyFileAndSaysOk)
+{
+    const auto file = dir.file("empty.ccf");
+    dialogs.queueSaveFile(QString::fromStdString(file.string()));
+    page.button(CDlgCurveDisplay::kSave)->click();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::file_size(file), 0u);
+    ASSERT_EQ(dialogs.count(platform::ScriptedDialogService::Kind::Message), 1);
+    EXPECT_EQ(dialogs.calls().back().message.text, QStringLiteral("OK!"));
+    EXPECT_EQ(page.button(CDlgCurveDisplay::kSave)->text(), QStringLiteral("Save Curve"));
+    // A folder that cannot take the file: nothing is said and the records stay.
+    page.AppendLive(5, 10, 0);
+    dialogs.queueSaveFile(QString::fromStdString(dir.file("missing/x.ccf").string()));
+    page.button(CDlgCurveDisplay::kSave)->click();
+    EXPECT_EQ(dialogs.count(platform::ScriptedDialogService::Kind::Message), 1);
+    EXPECT_EQ(page.liveStore().Count(), 1u);
+}
+
+TEST_F(CurvePageTest, ABadSizedFileIsRefusedAndAGoodOneReplaysAtOnce)
+{
+    const auto bad = dir.file("bad.ccf");
+    std::ofstream(bad, std::ios::binary) << std::string(25, 'x');
+    page.AppendLive(5, 10, 0);
+    dialogs.queueOpenFile(QString::fromStdString(bad.string()));
+    page.button(CDlgCurveDisplay::kLoad)->click();
+    EXPECT_EQ(owner.PlayedCount(), 0u);
+    EXPECT_EQ(page.liveStore().Count(), 0u); // cleared before the file was read
+
+    std::vector<CurveRecord> records;
+    for (int i = 0; i < 101; ++i)
+        records.push_back({i % 2, 1000 + i, 10 * i});
+    const auto good = dir.file("good.ccf");
+    ASSERT_EQ(WriteCurveFile(good, records), CurveFileStatus::Ok);
+    dialogs.queueOpenFile(QString::fromStdString(good.string()));
+    page.button(CDlgCurveDisplay::kLoad)->click();
+    EXPECT_EQ(page.rateClass(), 3);
+    EXPECT_EQ(page.slider()->maximum(), 50);
+    ASSERT_TRUE(WaitPlayed(101));
+    EXPECT_EQ(owner.played.front(), 1000);
+    EXPECT_EQ(owner.played.back(), 1100);
+    EXPECT_EQ(PlotPoints(0), 51u);
+    EXPECT_EQ(PlotPoints(1), 50u);
+    // "Clear" empties everything the playback filled.
+    const int clearsBefore = owner.clears;
+    page.button(CDlgCurveDisplay::kClear)->click();
+    EXPECT_EQ(PlotPoints(0), 0u);
+    EXPECT_EQ(owner.clears, clearsBefore + 1);
+}
+
+TEST_F(CurvePageTest, AFullStoreStopsThePlotsUntilCleared)
+{
+    for (std::size_t i = 0; i < CurveRecorder::kCapacity; ++i)
+        page.AppendLive(1, static_cast<std::int32_t>(i), 0);
+    EXPECT_EQ(PlotPoints(0), CurveRecorder::kCapacity);
+    page.AppendLive(2, 5, 0);
+    EXPECT_EQ(page.liveStore().Count(), CurveRecorder::kCapacity);
+    EXPECT_EQ(PlotPoints(0), CurveRecorder::kCapacity);
+    page.ClearCurves();
+    page.AppendLive(2, 5, 0);
+    EXPECT_EQ(PlotPoints(0), 1u);
+}
+
+TEST_F(CurvePageTest, PlotButtonsActOnPlotZero)
+{
+    for (int i = 0; i < 50; ++i)
+        page.AppendLive(i, 100 * i, 0);
+    page.button(CDlgCurveDisplay::kZoom)->click();
+    EXPECT_EQ(page.plot(0)->WithView([](const PlotView& v) { return v.mode(); }), PlotMode::Zoom);
+    page.button(CDlgCurveDisplay::kArea)->click();
+    EXPECT_EQ(page.plot(0)->WithView([](const PlotView& v) { return v.mode(); }), PlotMode::Area);
+    page.button(CDlgCurveDisplay::kHand)->click();
+    EXPECT_EQ(page.plot(0)->WithView([](const PlotView& v) { return v.mode(); }), PlotMode::Hand);
+    page.button(CDlgCurveDisplay::kAutosize)->click();
+    EXPECT_EQ(page.plot(0)->WithView([](const PlotView& v) { return v.xmax(); }), 4900);
+    page.button(CDlgCurveDisplay::kExcel)->click();
+    EXPECT_EQ(owner.exports, 1);
+}
+
+// ---- skinned button ----
+
+TEST(ButtonFace, AThirtyPixelButtonShadesItsBands)
+{
+    const QColor c(192, 206, 221);
+    const QImage face = MakeButtonFace(c, 100, 30);
+    const int shades[] = {0, -5, -10, -14, -19};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(face.pixelColor(50, i + 2), Lighten(c, shades[i])) << i;
+    const QColor b = Lighten(c, -19);
+    EXPECT_EQ(face.pixelColor(50, 7), b);
+    EXPECT_EQ(face.pixelColor(50, 27), Lighten(b, 47));
+    EXPECT_EQ(face.pixelColor(0, 10), Lighten(c, -48));
+    EXPECT_EQ(face.pixelColor(99, 10), Lighten(c, 32));
+    EXPECT_EQ(Darken(QColor(250, 100, 0), 39), QColor(191, 61, 0));
+}
+
+TEST(ButtonFace, HoverLightsInFiveStepsAndLeavingRestoresExactly)
+{
+    CButtonEx button(QStringLiteral("Save"));
+    button.resize(100, 30);
+    button.SetFaceColour(QColor(192, 206, 221));
+    button.show();
+    const QImage before = button.grab().toImage();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.highlightRunning());
+    for (int i = 0; i < 6; ++i)
+        button.OnHighlightTimer();
+    EXPECT_EQ(button.level(), 0);
+    EXPECT_FALSE(button.highlightRunning());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    for (int i = 0; i < 6; ++i)
+        button.OnHighlightTimer();
+    EXPECT_EQ(button.level(), CButtonEx::kUnlit);
+    EXPECT_EQ(button.grab().toImage(), before);
+}
+
+} // namespace
+} // namespace qm::viewer

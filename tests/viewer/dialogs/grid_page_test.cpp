@@ -1,0 +1,156 @@
+#include "viewer/dialogs/dlg_enob_grid.h"
+#include "viewer/dialogs/grid_export.h"
+
+#include "platform/clock.h"
+#include "platform/qt/dialog_service.h"
+#include "tests/support/temp_dir.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace qm::viewer {
+namespace {
+
+TEST(GridExport, ThreeValuesAndNoFigures)
+{
+    const std::vector<std::int32_t> values {7, -1, 12};
+    const std::string text = FormatGridExport(values, EnobFigures {});
+    const std::string header = "  \t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\t15\t16\t17\t18\t19\t20\r\n";
+    EXPECT_EQ(text, header + "1\t7\t-1\t12\t\r\n\r\nVPP\tVRMS\tNrms\tENOB\tCRMS\tCNrs\tCNFREE\r\n"
+                             "0.000000\t0.000000\t0.000000\t0.000000\t0.000000\t0.000000\t0.000000\r\n");
+}
+
+TEST(GridExport, ExactlyTwentyValuesEndTheirLineThenTwoEmptyLines)
+{
+    std::vector<std::int32_t> values(20);
+    for (int i = 0; i < 20; ++i)
+        values[static_cast<std::size_t>(i)] = i * 3;
+    const EnobFigures figures {1.5, -2.25, 3, 4.125, 1e6, 0.0000004, 7};
+    const std::string text = FormatGridExport(values, figures);
+    EXPECT_NE(text.find("\t57\r\n\r\n\r\nVPP"), std::string::npos);
+    EXPECT_NE(text.find("\r\n1.500000\t-2.250000\t3.000000\t4.125000\t1000000.000000\t0.000000\t7.000000\r\n"),
+              std::string::npos);
+}
+
+class GridPageTest : public ::testing::Test {
+protected:
+    GridPageTest() : page(dialogs, clock) { page.resize(1017, 502); }
+
+    QString CellText(int column, int row)
+    {
+        return page.grid().Grid().QueryCellText({column, row});
+    }
+
+    platform::ScriptedDialogService dialogs;
+    platform::VirtualClock clock {1000};
+    CDlgENOBGrid page;
+};
+
+TEST_F(GridPageTest, CellsAnswerRowNumbersAndValues)
+{
+    EXPECT_EQ(CellText(0, 0), QString()); // an empty list leaves every cell alone
+    for (std::int32_t v : {7, -1, 12})
+        page.AppendValue(v, 0);
+    EXPECT_EQ(CellText(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(CellText(1, 0), QStringLiteral("7"));
+    EXPECT_EQ(CellText(2, 0), QStringLiteral("-1"));
+    EXPECT_EQ(CellText(5, 0), QString()); // past the end of the list
+    for (int i = 3; i < 20; ++i)
+        page.AppendValue(i, 1);
+    EXPECT_EQ(page.grid().Grid().GetRowCount(), 2); // 20 values: the second row is empty
+    EXPECT_EQ(CellText(0, 1), QStringLiteral("2"));
+    EXPECT_EQ(CellText(1, 1), QString());
+    page.ClearValues();
+    EXPECT_EQ(page.grid().Grid().GetRowCount(), 1);
+    EXPECT_EQ(CellText(0, 0), QString());
+}
+
+TEST_F(GridPageTest, ColumnsKeepTheirProportionsAcrossResizes)
+{
+    page.show();
+    for (int width : {600, 1500, 900}) {
+        page.resize(width, 400);
+        const CGridColumns& c = page.grid().GetColumns();
+        ASSERT_EQ(c.GetCount(), 21);
+        int total = 0;
+        for (int i = 0; i < 21; ++i)
+            total += c.GetItem(i)->GetWidth();
+        const int client = page.grid().viewport()->width();
+        EXPECT_LE(total, client) << width;
+        EXPECT_GE(total, client - 21) << width;
+        EXPECT_NEAR(static_cast<double>(c.GetItem(0)->GetWidth()) / c.GetItem(1)->GetWidth(), 0.8, 0.05) << width; // truncation drifts a little per fit
+    }
+}
+
+TEST_F(GridPageTest, RefreshEveryTenthTickWhileValuesArriveAndNotAfterTwoIdleSeconds)
+{
+    page.show();
+    const GridScrollBar& bar = page.grid().Grid().VertScrollBar();
+    const auto refreshes = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            page.OnRefreshTick();
+            clock.advance(50);
+        }
+        QCoreApplication::processEvents();
+    };
+    for (int i = 0; i < 2000; ++i)
+        page.AppendValue(i, 0);
+    // Until the tenth tick the scroll bar has not seen the new rows.
+    refreshes(9);
+    EXPECT_EQ(bar.max, 0);
+    refreshes(1);
+    EXPECT_EQ(bar.max, 100);
+    EXPECT_EQ(bar.pos, bar.MaxPos());
+    // 2.5 s without a value: no refresh, however many ticks.
+    clock.advance(2500);
+    for (int i = 0; i < 200; ++i)
+        page.AppendValue(i, 0);
+    clock.advance(2500);
+    const int before = bar.max;
+    refreshes(30);
+    EXPECT_EQ(bar.max, before);
+    // A new value is shown at the next tick.
+    page.AppendValue(1, 0);
+    refreshes(1);
+    EXPECT_GT(bar.max, before);
+}
+
+TEST_F(GridPageTest, ExportWritesAllValuesOrNothingOnCancel)
+{
+    test::TempDir dir;
+    for (std::int32_t v : {7, -1, 12})
+        page.AppendValue(v, 0);
+    page.ExportValues({}); // cancelled: no file, no question left
+    dialogs.queueSaveFile(QString::fromStdString(dir.file("values.xls").string()));
+    page.ExportValues({1, 2, 3, 4, 5, 6, 7});
+    std::ifstream in(dir.file("values.xls"), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), FormatGridExport(std::vector<std::int32_t> {7, -1, 12}, {1, 2, 3, 4, 5, 6, 7}));
+    ASSERT_EQ(dialogs.calls().size(), 2u);
+    EXPECT_EQ(dialogs.calls()[1].file.extension, QStringLiteral("xls"));
+}
+
+TEST_F(GridPageTest, ValuesFromTwoThreadsAreAllKept)
+{
+    std::thread playback([&] {
+        for (int i = 0; i < 20000; ++i)
+            page.AppendValue(i, 1);
+    });
+    for (int i = 0; i < 20000; ++i) {
+        page.AppendValue(-i, 0);
+        if (i % 1000 == 0)
+            page.grid().viewport()->repaint();
+    }
+    playback.join();
+    EXPECT_EQ(page.values().Count(), 40000u);
+    EXPECT_EQ(page.grid().Grid().GetRowCount(), 2001);
+}
+
+} // namespace
+} // namespace qm::viewer

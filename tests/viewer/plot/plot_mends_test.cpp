@@ -1,0 +1,225 @@
+// The plot's range remapping, pan saturation and curve reduction.
+#include "viewer/data_show.h"
+#include "viewer/plot_renderer.h"
+#include "viewer/plot_view.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace qm::viewer {
+namespace {
+
+constexpr int kWidth = 422;
+constexpr int kHeight = 125;
+
+std::unique_ptr<PlotView> NewView(int width = kWidth, int height = kHeight)
+{
+    auto v = std::make_unique<PlotView>();
+    v->SetClientSize(width, height);
+    return v;
+}
+
+std::vector<std::pair<std::uint32_t, std::int32_t>> Pixels(const PlotView& v)
+{
+    std::vector<std::pair<std::uint32_t, std::int32_t>> out;
+    const PlotPoints& p = v.points();
+    for (std::uint32_t i = 0; i < PlotPoints::kCapacity; ++i)
+        out.emplace_back(p.pixelX(i), p.pixelY(i));
+    return out;
+}
+
+TEST(PlotViewRemap, AChannelOfZerosNeverRemaps)
+{
+    auto v = NewView();
+    v->AddPoint(0, 0.0f);
+    for (std::uint32_t t = 1; t < 2000; ++t) {
+        v->AddPoint(t, 0.0f);
+        ASSERT_FALSE(v->mappingPending()) << t;
+    }
+    EXPECT_EQ(v->ymin(), 0);
+    EXPECT_EQ(v->ymax(), 0);
+}
+
+TEST(PlotViewRemap, AWideningRangeRemapsOnceWhenNeededWithTheSameResult)
+{
+    // Eager: every bound change resolved at once; deferred: once at the end.
+    // Cases cover a slow ramp, noise, a ring that wraps past the last bound
+    // change, and a range that makes new points map below the plot.
+    const std::vector<std::function<float(std::uint32_t)>> sources = {
+        [](std::uint32_t i) { return static_cast<float>(i / 97); }, // a slow ramp: a new maximum every 97 points
+        [](std::uint32_t i) { return static_cast<float>((i * 7919u) % 1000u) - 500.0f; },
+        [](std::uint32_t i) { return i < 1000 ? static_cast<float>(i) : 3.0f; },
+    };
+    const std::uint32_t counts[] = {3000, PlotPoints::kCapacity + 1500};
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        for (std::uint32_t count : counts) {
+            auto eager = NewView();
+            auto lazy = NewView();
+            for (auto* v : {eager.get(), lazy.get()}) {
+                v->AddPoint(0, 1.0f);
+                v->AutoSize(); // y range 8388607..-8388607: the next points map below 0
+            }
+            for (std::uint32_t i = 1; i < count; ++i) {
+                const float value = sources[s](i);
+                eager->AddPoint(i, value);
+                eager->ResolveMapping();
+                lazy->AddPoint(i, value);
+            }
+            lazy->ResolveMapping();
+            EXPECT_EQ(eager->yscale(), lazy->yscale());
+            ASSERT_EQ(Pixels(*eager), Pixels(*lazy)) << "signal " << s << " count " << count;
+        }
+    }
+}
+
+TEST(PlotViewRemap, EveryOtherOperationSeesTheRemappedPoints)
+{
+    auto v = NewView();
+    for (std::uint32_t t = 0; t < 100; ++t)
+        v->AddPoint(t, static_cast<float>(t));
+    ASSERT_TRUE(v->mappingPending());
+    v->SetZoomMode();
+    EXPECT_FALSE(v->mappingPending());
+    const std::int32_t top = v->points().pixelY(98);
+    auto fresh = NewView();
+    for (std::uint32_t t = 0; t < 100; ++t) {
+        fresh->AddPoint(t, static_cast<float>(t));
+        fresh->ResolveMapping();
+    }
+    EXPECT_EQ(fresh->points().pixelY(98), top);
+}
+
+TEST(PlotViewPan, HandPanSaturatesInsteadOfOverflowing)
+{
+    auto v = NewView();
+    v->SetHandMode();
+    // Left drags push the pan to the top of its range and stay there.
+    for (int i = 0; i < 40; ++i) {
+        v->LeftButtonDown(400, 50);
+        v->LeftButtonUp(400 - 100000000, 50);
+    }
+    EXPECT_EQ(v->panX(), INT32_MAX);
+    for (int i = 0; i < 40; ++i) {
+        v->LeftButtonDown(50, 10);
+        v->LeftButtonUp(50, 10 + 100000000);
+    }
+    EXPECT_EQ(v->panY(), INT32_MAX);
+    // And come back down from there.
+    v->LeftButtonDown(10, 50);
+    v->LeftButtonUp(10 + 1000, 50);
+    EXPECT_EQ(v->panX(), INT32_MAX - 1000);
+}
+
+TEST(PlotViewPan, ZoomClicksOnAZeroSpanKeepThePanInRange)
+{
+    auto v = NewView();
+    for (std::uint32_t t = 0; t < 50; ++t)
+        v->AddPoint(t * 100, 10.0f);
+    v->SetRange(0, 0, "x"); // no span: the scale is 0
+    v->SetZoomMode();
+    for (int i = 0; i < 600; ++i)
+        v->LeftButtonUp(100, 50);
+    v->SetHandMode();
+    v->LeftButtonDown(400, 50);
+    v->LeftButtonUp(100, 50);
+    EXPECT_GE(v->panX(), 0);
+}
+
+// ---- curve reduction ----
+
+QImage Draw(const std::vector<QLine>& lines)
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    QPen pen(PlotColours::kCurve);
+    pen.setWidth(0);
+    p.setPen(pen);
+    p.setClipRect(QRect(0, 0, kWidth, kHeight - 25));
+    if (!lines.empty())
+        p.drawLines(lines.data(), static_cast<int>(lines.size()));
+    return image;
+}
+
+TEST(PlotCurveReduction, DrawsTheSamePixelsAsEveryPoint)
+{
+    std::mt19937 random(7);
+    const struct Case {
+        const char* name;
+        std::uint32_t points;
+        std::uint32_t timeStep;
+        std::function<float(std::uint32_t)> value;
+        std::function<void(PlotView&)> after;
+    } cases[] = {
+        {"dense noise", 20000, 1, [&](std::uint32_t) { return static_cast<float>(random() % 400); }, {}},
+        {"flat", 5000, 1, [](std::uint32_t) { return 77.0f; }, {}},
+        {"steps", 5000, 1, [](std::uint32_t i) { return static_cast<float>((i / 300) % 5 * 90); }, {}},
+        {"sparse", 200, 3, [&](std::uint32_t) { return static_cast<float>(random() % 1000); }, {}},
+        {"off the top and bottom", 4000, 1,
+         [&](std::uint32_t i) { return static_cast<float>(i % 2 ? 1000000 : -1000000) + random() % 10; },
+         [](PlotView& v) { v.SetRange(0, 100, "y"); }},
+        {"panned", 9000, 1, [&](std::uint32_t i) { return static_cast<float>(i % 97); }, {}},
+        {"time going back", 3000, 1, [&](std::uint32_t) { return static_cast<float>(random() % 300); },
+         [](PlotView& v) { v.SetRange(0, 200, "x"); }},
+        {"full ring", PlotPoints::kCapacity, 1, [&](std::uint32_t i) { return std::sin(i * 0.001f) * 500 + random() % 50; },
+         [](PlotView& v) { v.SetRange(0, 131072, "x"); }},
+    };
+    for (const Case& c : cases) {
+        auto v = NewView();
+        v->SetRange(0, 3000, "x");
+        for (std::uint32_t i = 0; i < c.points; ++i) {
+            const std::uint32_t t = std::string(c.name) == "time going back" ? (i * 37u) % 251u : i * c.timeStep;
+            v->AddPoint(t, c.value(i));
+        }
+        if (c.after)
+            c.after(*v);
+        v->ResolveMapping();
+        std::vector<QLine> full, reduced;
+        FullCurve(*v, kWidth, full);
+        ReduceCurve(*v, kWidth, reduced);
+        const QImage a = Draw(full);
+        const QImage b = Draw(reduced);
+        EXPECT_EQ(a, b) << c.name;
+        EXPECT_LE(reduced.size(), full.size()) << c.name;
+        if (c.points == PlotPoints::kCapacity) {
+            EXPECT_LT(reduced.size(), full.size() / 4) << c.name;
+        }
+    }
+}
+
+// ---- the window ----
+
+TEST(CDataShowClicks, ADoubleClickSendsOneClickMessage)
+{
+    CDataShow plot;
+    plot.resize(422, 125);
+    plot.show();
+    int clicks = 0;
+    plot.SetClickHandler([&] { ++clicks; });
+    const QPoint at(100, 50);
+    const auto send = [&](QEvent::Type type) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), QPointF(plot.mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(&plot, &event);
+    };
+    // What the window system delivers for a double click.
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    send(QEvent::MouseButtonDblClick);
+    send(QEvent::MouseButtonRelease);
+    EXPECT_EQ(clicks, 1);
+}
+
+} // namespace
+} // namespace qm::viewer

@@ -1,0 +1,112 @@
+#pragma once
+// The "View" page of the main view: one plot per channel (only channel 0
+// shown), a column of buttons for clearing, saving and loading curve files,
+// zooming and export, and a slider that stretches the time axis. Every live
+// sample is also recorded, up to 131072 records, for "Save"; a loaded curve
+// file is replayed by the playback thread, at its recorded pace or at once.
+#include "viewer/curve_file.h"
+#include "viewer/curve_playback.h"
+#include "viewer/curve_recorder.h"
+#include "viewer/dialogs/control_pos.h"
+
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class QCheckBox;
+class QSlider;
+
+namespace qm::platform {
+class DialogService;
+}
+
+namespace qm::viewer {
+
+class CButtonEx;
+class CDataShow;
+
+// What the curve page asks of the main view.
+class CurveDisplayOwner {
+public:
+    virtual ~CurveDisplayOwner() = default;
+    virtual void ClearGridValues() = 0;
+    // Playback thread: a replayed value for the grid.
+    virtual void OnPlaybackSample(std::int32_t value, int channel) = 0;
+    // "Excel": the grid's export with the figures the view keeps.
+    virtual void ExportGrid() = 0;
+    // A left press in a plot, for the producer.
+    virtual void SendClickMessage() = 0;
+};
+
+class CDlgCurveDisplay : public QWidget, private CurvePlaybackSink {
+    Q_OBJECT
+public:
+    static constexpr int kChannels = 5;
+    static inline const QColor kBackground {234, 222, 0};
+    static inline const QColor kButtonFace {192, 206, 221};
+
+    // The buttons in their control order; the first ten are disabled during a run.
+    enum Button {
+        kClear,
+        kSave,
+        kLoadPlay,
+        kLoad,
+        kHand,
+        kZoom,
+        kArea,
+        kUndo,
+        kExcel,
+        kUndoAll,
+        kAutosize,
+        kButtonCount
+    };
+
+    CDlgCurveDisplay(CurveDisplayOwner& owner, platform::DialogService& dialogs, QWidget* parent = nullptr);
+    ~CDlgCurveDisplay() override;
+
+    // From the main view, on the user-interface thread.
+    void AppendLive(std::int32_t value, std::int32_t time, int channel);
+    void StartRun(std::uint8_t rateClass);
+    void EndRun();
+
+    // The buttons' handlers.
+    void ClearCurves();
+    void SaveCurves();
+    void LoadCurves(bool realTime);
+    void OnSliderMoved();
+
+    CButtonEx* button(Button b) const { return buttons_[b]; }
+    CDataShow* plot(int channel) const { return plots_[static_cast<std::size_t>(channel)]; }
+    QSlider* slider() const { return slider_; }
+    QCheckBox* channelBox(int channel) const { return checks_[static_cast<std::size_t>(channel)]; }
+    std::uint8_t rateClass() const { return rateClass_; }
+    const CurveRecorder& liveStore() const { return live_; }
+    CThreadCurve& playback() { return *playback_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void RelayoutPlots();
+    void SetPlotCursor(const QCursor& cursor);
+    // Playback thread.
+    void AddPlaybackPoint(int channel, std::int32_t time, std::int32_t value) override;
+    void OnPlaybackSample(std::int32_t value, std::uint8_t channel) override;
+
+    CurveDisplayOwner& owner_;
+    platform::DialogService& dialogs_;
+    std::array<CButtonEx*, kButtonCount> buttons_ {};
+    std::array<QCheckBox*, kChannels> checks_ {};
+    QSlider* slider_ = nullptr;
+    std::array<CDataShow*, kChannels> plots_ {};
+    CControlPos controlPos_;
+    std::uint8_t visibleMask_ = 1;
+    CurveRecorder live_;
+    std::uint8_t rateClass_ = 0;
+    std::unique_ptr<CThreadCurve> playback_;
+};
+
+} // namespace qm::viewer

@@ -1,0 +1,39 @@
+#include "viewer/dialogs/sample_value_list.h"
+
+namespace qm::viewer {
+
+std::size_t SampleValueList::Append(std::int32_t value)
+{
+    std::lock_guard lock(mutex_);
+    values_.push_back(value);
+    return values_.size();
+}
+
+void SampleValueList::Clear()
+{
+    std::vector<std::int32_t> released;
+    std::lock_guard lock(mutex_);
+    values_.swap(released);
+}
+
+std::size_t SampleValueList::Count() const
+{
+    std::lock_guard lock(mutex_);
+    return values_.size();
+}
+
+std::optional<std::int32_t> SampleValueList::At(std::size_t index) const
+{
+    std::lock_guard lock(mutex_);
+    if (index >= values_.size())
+        return std::nullopt;
+    return values_[index];
+}
+
+std::vector<std::int32_t> SampleValueList::Snapshot() const
+{
+    std::lock_guard lock(mutex_);
+    return values_;
+}
+
+} // namespace qm::viewer
