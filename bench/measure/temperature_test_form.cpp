@@ -182,8 +182,9 @@ void TTMP::buildControls()
     TMPGrid = new platform::StringGrid(kPlanColumns, 2, planBox);
     TMPGrid->setObjectName(QStringLiteral("TMPGrid"));
     TMPGrid->SetEditable(true);
+    TMPGrid->setMinimumHeight(150);
     plan->addWidget(TMPGrid, 3, 0, 1, 3);
-    left->addWidget(planBox, 1);
+    left->addWidget(planBox, 2);
 
     // The register steps.
     auto* stepRow = new QHBoxLayout;
@@ -196,12 +197,12 @@ void TTMP::buildControls()
     RegChg->setObjectName(QStringLiteral("RegChg"));
     RegChg->SetFixedRows(0);
     RegChg->SetEditable(true);
-    left->addWidget(RegChg, 2);
+    left->addWidget(RegChg, 3);
 
     // The results.
     TMPData = new platform::StringGrid(5, 2, this);
     TMPData->setObjectName(QStringLiteral("TMPData"));
-    left->addWidget(TMPData, 1);
+    left->addWidget(TMPData, 2);
 
     // Run choices and commands.
     auto* right = new QVBoxLayout;

@@ -48,6 +48,12 @@ public:
     std::vector<std::uint8_t> feed(std::span<const std::uint8_t> bytes) override
     {
         const std::string text(bytes.begin(), bytes.end());
+        for (const std::string& refused : refusedWrites) {
+            if (text.find(refused) != std::string::npos) {
+                inner.frames.push_back(text.substr(1, text.size() - 3));
+                return {0x02, '0', '1', 'W', 'S', 'D', ',', 'N', 'G', '\r', '\n'};
+            }
+        }
         if (text.find("01RSD,02,0001") != std::string::npos) {
             readTimes.push_back(clock ? clock->nowMs() : 0);
             auto& script = readings[inner.words[0x0102]];
@@ -81,6 +87,8 @@ public:
     std::map<std::uint16_t, std::deque<int>> readings;
     // When set, reads of the present value are answered with STX and this.
     std::string readAnswer;
+    // Write frames holding one of these texts are refused.
+    std::vector<std::string> refusedWrites;
     platform::Clock* clock = nullptr;
     std::vector<std::int64_t> readTimes;
 };

@@ -212,6 +212,48 @@ TEST_F(TemperatureRunTest, ErrorReplyToTheTemperatureReadIsNoReading)
     expectClosed();
 }
 
+TEST_F(TemperatureRunTest, RefusedRunCommandIsToldInItsOwnBox)
+{
+    chamber.refusedWrites = {"01WSD,01,0101,0001"};
+
+    tmp().TBg->click();
+
+    EXPECT_EQ(chamber.commandFrames(),
+        (std::vector<std::string>{"01WSD,02,0102,00FA,0000", "01WSD,02,0106,0000,0032", "01WSD,01,0200,0000",
+            "01WSD,01,0101,0001", "01WSD,01,0200,0000", "01WSD,01,0101,0001", "01WSD,01,0101,0004"}))
+        << "the run command is tried once more";
+    ASSERT_EQ(newMessages().size(), 1u);
+    EXPECT_EQ(newMessages()[0].message.text, "溫控廂 RUN ERROR!!!!!!!");
+    EXPECT_EQ(newMessages()[0].message.buttons, platform::kButtonYes);
+    EXPECT_EQ(chamber.presentValueReads(), 0);
+    expectClosed();
+}
+
+TEST_F(TemperatureRunTest, AlternatingCaptureAndCalibratorLeftOperating)
+{
+    tmp().ChADCTemp->setChecked(true);
+    tmp().FkNOINT->setChecked(true);
+    tmp().PDlyT->setText("soon");
+
+    tmp().TTest->click();
+
+    EXPECT_EQ(analysis->calls[5], "CatchACDCOMSH 2.5");
+    const std::vector<std::string> row = {"OUT 100 mV ,0 Hz", "OPER", "STBY"};
+    EXPECT_EQ(calibrator.lines, repeated(row, 2, {"STBY"})) << "no standby before each step command";
+    std::string summary = "Test #0, , , \r\n ,ADC-平均值, ADC-VPP(nV), ADC-RMS Noise(nV), ADC-Enob, ADC-VPP(count), "
+                          "ADC-RMS Noise(count), ADC-Noise Free, Temp-平均值, Temp-VPP(nV), Temp-RMS Noise(nV), "
+                          "Temp-Enob, Temp-VPP(count), Temp-RMS Noise(count), Temp-Noise Free, \r\n";
+    for (int c = 1; c <= 6; ++c) {
+        char temp[16];
+        std::snprintf(temp, sizeof temp, "%.2f", 100.0 + c);
+        std::string t = temp;
+        summary += std::to_string((c - 1) % 3 + 1) + ", " + figures(c) + ", " + t + ", " + t + ", " + t + ", " + t + ", "
+            + t + ", " + t + ", " + t + "\r\n";
+    }
+    EXPECT_EQ(file("QmTEMPB.CSV"), summary);
+    expectClosed();
+}
+
 TEST_F(TemperatureRunTest, SilentCalibratorIsAskedTwicePerCommandAndTheRunGoesOn)
 {
     calibrator.silent = true;
