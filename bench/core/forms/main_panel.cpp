@@ -273,6 +273,8 @@ bool TMainPanel::LoadConfig(const std::string& fileName)
     const QmSettings& settings = state.Settings;
     if (forms_.ADCForm)
         forms_.ADCForm->ApplyOutputChoice(settings.AdcOutMode, settings.AdcOutBitsIndex);
+    if (forms_.AnxADC)
+        forms_.AnxADC->ApplySettings(settings);
     if (forms_.Option)
         forms_.Option->DisableLinkLists();
     return true;
@@ -288,6 +290,8 @@ void TMainPanel::SaveConfig(const std::string& fileName)
     }
     if (forms_.Option && forms_.Option->Photo)
         settings.OptoCoupler = forms_.Option->Photo->isChecked();
+    if (forms_.AnxADC)
+        forms_.AnxADC->CollectSettings(settings);
     std::string problem;
     if (bench::SaveConfig(fileName, settings, state, state.Definition, &problem))
         return;
