@@ -31,7 +31,8 @@ struct SerialScratch {
 // Acquisition globals shared by the chip link, the ADC panel and the measurements.
 struct Acquisition {
     std::int32_t SampleCount = 0;
-    std::int32_t ShiftDivisor = 0;
+    std::int32_t ShiftDivisor = 0;   // 2^(24 - ResolutionBits)
+    std::int32_t ResolutionBits = 0; // 8 to 24 once a resolution is chosen
     bool AdcContinuous = false;
     std::int32_t AdcDivisor = 0; // 0 until settings are applied: never divide by it then
     bool ChartLive = false;

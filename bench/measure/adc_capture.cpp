@@ -131,7 +131,8 @@ bool AdcCapture::ReadADCALL()
                 return false;
         break;
     case kLinkQm7200:
-        qm7200Capture();
+        if (!qm7200Capture())
+            return false;
         break;
     default:
         break;
@@ -365,6 +366,11 @@ bool AdcCapture::qm7200Capture()
         status(2, decimal(count));
         ElapsedMs = static_cast<double>(context_.waits.clock().nowMs() - startMs_);
         gauge();
+        // A failed transfer has closed the adapter: nothing more will come.
+        if (!link_.AdapterOpen()) {
+            state_.Acq.ChartLive = false;
+            return false;
+        }
         pump();
     } while (!targetReached());
 
@@ -452,6 +458,10 @@ bool AdcCapture::ReadADCSH()
             }
             status(2, decimal(units));
             gauge();
+            if (!link_.AdapterOpen()) {
+                state_.Acq.ChartLive = false;
+                return false;
+            }
             pump();
         } while (!targetReached());
         endQm7200Stream();

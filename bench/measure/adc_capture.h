@@ -33,6 +33,8 @@ public:
     virtual bool UsbRead(int length) = 0;
     // The ADC panel's refresh from the image.
     virtual void DataUpdate() = 0;
+    // False once a failed transfer has closed the adapter.
+    virtual bool AdapterOpen() { return true; }
 };
 
 // The analysis form's controls as a capture touches them. Defaults do nothing.

@@ -44,6 +44,11 @@ public:
     {
         return usb_.UsbRead(state_.ChipState.UsbDev, length) && usb_.replyHas(std::min(length, 64));
     }
+    bool AdapterOpen() override
+    {
+        const Devc& dev = state_.ChipState.UsbDev;
+        return dev.Opened && isOpenHandle(dev.Handle);
+    }
     void DataUpdate() override
     {
         if (adcPanel_ != nullptr)

@@ -1,5 +1,8 @@
 #include "platform/qt/dialog_service.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -118,6 +121,19 @@ std::optional<QFont> QtDialogService::font(QWidget* parent, const QFont& initial
     return chosen;
 }
 
+bool QtDialogService::openDocument(QWidget*, const QString& path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool ScriptedDialogService::openDocument(QWidget*, const QString& path)
+{
+    Call call{Kind::OpenDocument, {}, {}, {}, {}, {}};
+    call.document = path;
+    calls_.push_back(std::move(call));
+    return documentsOpen_;
+}
+
 int ScriptedDialogService::count(Kind kind) const
 {
     return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [kind](const Call& c) { return c.kind == kind; }));
@@ -130,31 +146,31 @@ std::size_t ScriptedDialogService::unusedAnswers() const
 
 MessageButton ScriptedDialogService::message(QWidget*, const MessageRequest& request)
 {
-    calls_.push_back(Call{Kind::Message, request, {}, {}, {}});
+    calls_.push_back(Call{Kind::Message, request, {}, {}, {}, {}});
     return takeFront(messages_, escapeAnswer(request.buttons));
 }
 
 std::optional<QString> ScriptedDialogService::openFileName(QWidget*, const FileRequest& request)
 {
-    calls_.push_back(Call{Kind::OpenFile, {}, request, {}, {}});
+    calls_.push_back(Call{Kind::OpenFile, {}, request, {}, {}, {}});
     return takeFront<std::optional<QString>>(openFiles_, std::nullopt);
 }
 
 std::optional<QString> ScriptedDialogService::saveFileName(QWidget*, const FileRequest& request)
 {
-    calls_.push_back(Call{Kind::SaveFile, {}, request, {}, {}});
+    calls_.push_back(Call{Kind::SaveFile, {}, request, {}, {}, {}});
     return takeFront<std::optional<QString>>(saveFiles_, std::nullopt);
 }
 
 std::optional<QColor> ScriptedDialogService::color(QWidget*, const QColor& initial)
 {
-    calls_.push_back(Call{Kind::Color, {}, {}, initial, {}});
+    calls_.push_back(Call{Kind::Color, {}, {}, initial, {}, {}});
     return takeFront<std::optional<QColor>>(colors_, std::nullopt);
 }
 
 std::optional<QFont> ScriptedDialogService::font(QWidget*, const QFont& initial)
 {
-    calls_.push_back(Call{Kind::Font, {}, {}, {}, initial});
+    calls_.push_back(Call{Kind::Font, {}, {}, {}, initial, {}});
     return takeFront<std::optional<QFont>>(fonts_, std::nullopt);
 }
 

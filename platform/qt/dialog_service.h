@@ -53,6 +53,8 @@ public:
     virtual std::optional<QString> saveFileName(QWidget* parent, const FileRequest& request) = 0;
     virtual std::optional<QColor> color(QWidget* parent, const QColor& initial) = 0;
     virtual std::optional<QFont> font(QWidget* parent, const QFont& initial) = 0;
+    // Opens a file with the desktop's application for it; false when none did.
+    virtual bool openDocument(QWidget* parent, const QString& path) = 0;
 };
 
 // The answer a box gives when it is closed without a choice: its cancel-like
@@ -66,17 +68,19 @@ public:
     std::optional<QString> saveFileName(QWidget* parent, const FileRequest& request) override;
     std::optional<QColor> color(QWidget* parent, const QColor& initial) override;
     std::optional<QFont> font(QWidget* parent, const QFont& initial) override;
+    bool openDocument(QWidget* parent, const QString& path) override;
 };
 
 class ScriptedDialogService final : public DialogService {
 public:
-    enum class Kind { Message, OpenFile, SaveFile, Color, Font };
+    enum class Kind { Message, OpenFile, SaveFile, Color, Font, OpenDocument };
     struct Call {
         Kind kind;
         MessageRequest message; // for Kind::Message
         FileRequest file;       // for the file dialogs
         QColor color;           // initial colour
         QFont font;             // initial font
+        QString document;       // for Kind::OpenDocument
     };
 
     // Queued answers are used in order, each by the next request of its kind.
@@ -86,6 +90,8 @@ public:
     void queueSaveFile(std::optional<QString> answer) { saveFiles_.push_back(std::move(answer)); }
     void queueColor(std::optional<QColor> answer) { colors_.push_back(std::move(answer)); }
     void queueFont(std::optional<QFont> answer) { fonts_.push_back(std::move(answer)); }
+    // Whether a document opens; unset, none does.
+    void setDocumentsOpen(bool open) { documentsOpen_ = open; }
 
     const std::vector<Call>& calls() const { return calls_; }
     int count(Kind kind) const;
@@ -97,8 +103,10 @@ public:
     std::optional<QString> saveFileName(QWidget* parent, const FileRequest& request) override;
     std::optional<QColor> color(QWidget* parent, const QColor& initial) override;
     std::optional<QFont> font(QWidget* parent, const QFont& initial) override;
+    bool openDocument(QWidget* parent, const QString& path) override;
 
 private:
+    bool documentsOpen_ = false;
     std::vector<Call> calls_;
     std::deque<MessageButton> messages_;
     std::deque<std::optional<QString>> openFiles_;

@@ -83,6 +83,8 @@ std::vector<std::uint8_t> EmulatedChip::qm7200(std::span<const std::uint8_t> fra
         reply[0] = kOk;
         return reply;
     case 0x04: {
+        if (adcWave)
+            return streamReport();
         std::vector<std::uint8_t> report(64, 0);
         const std::size_t n = std::min<std::size_t>(streamRecords.size(), 63);
         report[0] = static_cast<std::uint8_t>(n);
@@ -104,6 +106,38 @@ std::vector<std::uint8_t> EmulatedChip::qm7200(std::span<const std::uint8_t> fra
         reply[0] = kRefused;
         return reply;
     }
+}
+
+std::vector<std::uint8_t> EmulatedChip::streamReport()
+{
+    std::vector<std::uint8_t> report(64, 0);
+    const int room = std::clamp(recordsPerReport, 0, 21);
+    const bool pairs = conversionMode == 7 || conversionMode == 8;
+    const bool temperature = conversionMode == 3;
+    const bool single = conversionMode == 1 || conversionMode == 2;
+    if (!pairs && !temperature && !single)
+        return report;
+    int units = pairs ? room - room % 2 : room;
+    std::size_t at = 1;
+    auto put24 = [&](std::uint32_t v) {
+        report[at++] = static_cast<std::uint8_t>(v >> 16);
+        report[at++] = static_cast<std::uint8_t>(v >> 8);
+        report[at++] = static_cast<std::uint8_t>(v);
+    };
+    auto put16 = [&](std::uint16_t v) { put24(static_cast<std::uint32_t>(v) << 8); };
+    auto temperatureOf = [this](std::uint64_t k) { return temperatureWave ? temperatureWave(k) : std::uint16_t{0}; };
+    for (int u = 0; u < units; pairs ? u += 2 : ++u) {
+        const std::uint64_t k = conversions++;
+        if (temperature) {
+            put16(temperatureOf(k));
+            continue;
+        }
+        put24(static_cast<std::uint32_t>(adcWave(k)) & 0xFFFFFF);
+        if (pairs)
+            put16(temperatureOf(k));
+    }
+    report[0] = static_cast<std::uint8_t>(units);
+    return report;
 }
 
 } // namespace qm::platform

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <span>
 #include <vector>
@@ -35,14 +36,25 @@ public:
     std::map<std::uint8_t, std::array<std::uint8_t, 3>> adcResults;
     // First reply byte of an ADC read, instead of FA, while set.
     std::uint8_t adcStatus = kOk;
-    // Records of the buffered-results report (C4 04).
+    // Records of the buffered-results report (C4 04), used while no wave is set.
     std::vector<std::uint8_t> streamRecords;
+    // The converter as the streaming modes deliver it: conversion k gives
+    // adcWave(k) (24-bit) and temperatureWave(k) (16-bit). With adcWave set,
+    // each C4 04 report carries recordsPerReport fresh records in the form
+    // the conversion mode asks for: modes 1 and 2 one 24-bit ADC record each,
+    // mode 3 one 16-bit temperature record each (third byte 0), modes 7 and 8
+    // ADC and temperature units in pairs; other modes report nothing.
+    std::function<std::int32_t(std::uint64_t)> adcWave;
+    std::function<std::uint16_t(std::uint64_t)> temperatureWave;
+    int recordsPerReport = 21;
+    std::uint64_t conversions = 0;
     // When set, QM7200 register commands answer this instead of FA.
     std::uint8_t registerStatus = kOk;
 
 private:
     std::vector<std::uint8_t> chipBytes(std::span<const std::uint8_t> frame);
     std::vector<std::uint8_t> qm7200(std::span<const std::uint8_t> frame);
+    std::vector<std::uint8_t> streamReport();
 };
 
 } // namespace qm::platform

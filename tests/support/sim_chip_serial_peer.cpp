@@ -1,5 +1,7 @@
 #include "tests/support/sim_chip_serial_peer.h"
 
+#include <algorithm>
+
 namespace qm::test {
 
 std::vector<std::uint8_t> SimChipSerialPeer::feed(std::span<const std::uint8_t> bytes)
@@ -16,6 +18,26 @@ std::vector<std::uint8_t> SimChipSerialPeer::feed(std::span<const std::uint8_t> 
             reply.push_back(refusedHandshakes > 0 ? 0x55 : 0xAA);
             if (refusedHandshakes > 0)
                 --refusedHandshakes;
+            continue;
+        }
+        if (head == 0x81 && adcWave) {
+            pending_.erase(pending_.begin());
+            while (stream_.size() < static_cast<std::size_t>(recordsPerPoll) * 3) {
+                const auto v = static_cast<std::uint32_t>(adcWave(conversions++)) & 0xFFFFFF;
+                stream_.push_back(static_cast<std::uint8_t>(v));
+                stream_.push_back(static_cast<std::uint8_t>(v >> 8));
+                stream_.push_back(static_cast<std::uint8_t>(v >> 16));
+            }
+            reply.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(stream_.size(), 255)));
+            continue;
+        }
+        if (head == 0x82 && adcWave) {
+            if (pending_.size() < 2)
+                return reply;
+            const std::size_t n = std::min<std::size_t>(pending_[1], stream_.size());
+            pending_.erase(pending_.begin(), pending_.begin() + 2);
+            reply.insert(reply.end(), stream_.begin(), stream_.begin() + static_cast<std::ptrdiff_t>(n));
+            stream_.erase(stream_.begin(), stream_.begin() + static_cast<std::ptrdiff_t>(n));
             continue;
         }
         if (head != 0xC0 && head != 0x40) {

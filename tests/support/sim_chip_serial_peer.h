@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -30,6 +31,12 @@ public:
     int shortReply = -1;
     // Byte that acknowledges a write frame.
     std::uint8_t writeAck = 0xAA;
+    // The converter's stream: with adcWave set, the count query 81 answers
+    // the bytes of recordsPerPoll fresh records and [82 n] sends n of them,
+    // three bytes a record, low byte first.
+    std::function<std::int32_t(std::uint64_t)> adcWave;
+    int recordsPerPoll = 10;
+    std::uint64_t conversions = 0;
 
     int handshakes = 0;
     // Read and write frames as received (handshake bytes not included).
@@ -37,6 +44,7 @@ public:
 
 private:
     std::vector<std::uint8_t> pending_;
+    std::vector<std::uint8_t> stream_;
 };
 
 // The pseudo-terminal port whose peer is this simulator.

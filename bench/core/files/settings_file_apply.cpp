@@ -50,8 +50,10 @@ void ApplySettings(const QmSettings& s, BenchState& bench, ChipDefinition& defin
     acq.AdcDivisor = AdcDivisorForIndex(s.AdcOutBitsIndex, acq.AdcDivisor);
     if (const auto count = SampleCountForIndex(s.NPointIndex))
         acq.SampleCount = *count;
-    if (const auto divisor = ShiftDivisorForIndex(s.ScaleIndex))
+    if (const auto divisor = ShiftDivisorForIndex(s.ScaleIndex)) {
         acq.ShiftDivisor = *divisor;
+        acq.ResolutionBits = 8 + s.ScaleIndex;
+    }
     acq.ScaleRegSet = s.ScaleRegSet;
     acq.DmmRegSet = s.DmmRegSet;
 }

@@ -274,6 +274,8 @@ bool TMainPanel::LoadConfig(const std::string& fileName)
     const QmSettings& settings = state.Settings;
     if (forms_.ADCForm)
         forms_.ADCForm->ApplyOutputChoice(settings.AdcOutMode, settings.AdcOutBitsIndex);
+    if (forms_.AnxADC)
+        forms_.AnxADC->ApplySettings(settings);
     if (forms_.TMP)
         forms_.TMP->ApplySettings(settings);
     if (forms_.Option)
@@ -291,6 +293,8 @@ void TMainPanel::SaveConfig(const std::string& fileName)
     }
     if (forms_.Option && forms_.Option->Photo)
         settings.OptoCoupler = forms_.Option->Photo->isChecked();
+    if (forms_.AnxADC)
+        forms_.AnxADC->CollectSettings(settings);
     if (forms_.TMP)
         forms_.TMP->CollectSettings(settings);
     std::string problem;

@@ -1,5 +1,7 @@
 #include "bench/core/forms/ram_panel.h"
 
+#include "bench/core/files/ram_workbook.h"
+
 #include "bench/core/forms/hex_keypad.h"
 #include "bench/core/number_text.h"
 #include "bench/core/forms/qm_up.h"
@@ -486,9 +488,30 @@ void TQm_RAM::LoadRAMDataClick()
 
 void TQm_RAM::Excel1Click()
 {
-    // No spreadsheet automation exists on this system: the export is reported
-    // as unavailable and nothing else happens.
-    report(QStringLiteral("Excel is not available: the RAM data cannot be exported to a sheet."));
+    if (context_.dialogs == nullptr)
+        return;
+    platform::FileRequest request;
+    request.fileName = qtext(context_.programFolder + kRamWorkbookName);
+    request.filter = QStringLiteral("*.xlsx (*.xlsx)");
+    request.extension = QStringLiteral("xlsx");
+    const auto name = context_.dialogs->saveFileName(this, request);
+    if (!name || name->isEmpty())
+        return;
+    std::string error;
+    if (!WriteRamWorkbook(name->toStdString(), context_.state.ChipState.RegImage, context_.state.Definition.AddrMaskMap,
+                          &error)) {
+        report(QStringLiteral("Cannot write ") + *name + QStringLiteral(": ") + qtext(error));
+        return;
+    }
+    // Shown as the sheet was always shown: in the spreadsheet program.
+    if (context_.dialogs->openDocument(this, *name))
+        return;
+    platform::MessageRequest where;
+    where.title = windowTitle();
+    where.text = QStringLiteral("No program opened the sheet. The RAM data is saved in ") + *name;
+    where.icon = platform::MessageIcon::Information;
+    where.buttons = platform::kButtonOk;
+    context_.dialogs->message(this, where);
 }
 
 bool TQm_RAM::SaveRamFile(const std::string& fileName)

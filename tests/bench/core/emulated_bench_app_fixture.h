@@ -12,6 +12,7 @@
 #include "platform/event_pump.h"
 #include "platform/qt/dialog_service.h"
 #include "platform/usb/emulated_adapter.h"
+#include "tests/support/callback_event_pump.h"
 #include "tests/support/temp_dir.h"
 
 #include <QAction>
@@ -102,7 +103,8 @@ protected:
 
     qm::test::TempDir folder;
     platform::VirtualClock clock;
-    platform::CountingEventPump pump;
+    // Counts the pumps; a test may run a handler in each, as a user would click.
+    qm::test::CallbackEventPump pump;
     platform::ScriptedDialogService dialogs;
     platform::EmulatedUsbBackend backend;
     std::unique_ptr<BenchApplication> app;

@@ -1,6 +1,7 @@
 // Start-up and close of the whole program with its real forms: the settings
 // file, the chip list and the shipped chip definitions, the step file.
 #include "tests/bench/core/emulated_bench_app_fixture.h"
+#include "bench/measure/analysis_form.h"
 
 #include "bench/core/files/settings_file.h"
 
@@ -134,8 +135,8 @@ TEST_F(StartupTest, ChoicesSurviveACloseAndTheNextStart)
     list->setCurrentIndex(1);
     emit list->activated(1);
     state().Settings.Flags = {true, false, true, false, false, true};
-    state().Settings.CalReference = 123456;
-    state().Settings.CalReading = 7890;
+    forms().AnxADC->CalReference = 123456;
+    forms().AnxADC->CalReading = 7890;
     state().Acq.ScaleRegSet = {1, 2, 3, 4, 5, 6};
     forms().WeightCAL->Settings().ChannelEnabled[2] = true;
     forms().WeightCAL->Settings().Channels[0].Values[0] = 77;
@@ -153,8 +154,8 @@ TEST_F(StartupTest, ChoicesSurviveACloseAndTheNextStart)
     EXPECT_EQ(adc().TXADCObit->currentIndex(), 16);
     EXPECT_EQ(state().Acq.AdcDivisor, 1);
     EXPECT_EQ(state().Settings.Flags, (std::array<bool, 6>{true, false, true, false, false, true}));
-    EXPECT_EQ(state().Settings.CalReference, 123456);
-    EXPECT_EQ(state().Settings.CalReading, 7890);
+    EXPECT_EQ(forms().AnxADC->CalReference, 123456);
+    EXPECT_EQ(forms().AnxADC->CalReading, 7890);
     EXPECT_EQ(state().Acq.ScaleRegSet, (std::array<std::uint8_t, 6>{1, 2, 3, 4, 5, 6}));
     EXPECT_TRUE(forms().WeightCAL->Settings().ChannelEnabled[2]);
     EXPECT_EQ(forms().WeightCAL->Settings().Channels[0].Values[0], 77);

@@ -353,13 +353,4 @@ TEST_F(RamFileTest, AShortFileIsReportedAndChangesNothing)
     EXPECT_EQ(dialogs.calls().back().message.icon, qm::platform::MessageIcon::Critical);
 }
 
-TEST_F(RamFileTest, TheSheetExportOnlyReportsThatItIsUnavailable)
-{
-    const auto image = chip().RegImage;
-    ram().SaveToExcel->trigger();
-    EXPECT_EQ(dialogs.count(ScriptedDialogService::Kind::Message), 1);
-    EXPECT_EQ(chip().RegImage, image);
-    EXPECT_TRUE(writes().empty());
-}
-
 } // namespace

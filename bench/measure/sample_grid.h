@@ -1,0 +1,57 @@
+#pragma once
+// The analysis form's sample grid: 17 columns (one header column) and as many
+// rows as the sample block needs, addressed as Cells(col, row) with the header
+// row and column counted as ordinary cells. A table model keeps the texts, so
+// a block of 65536 samples (or 2 x 65536 in the pair capture) costs one string
+// per filled cell and no widget item at all.
+#include <QAbstractTableModel>
+#include <QString>
+#include <QTableView>
+
+#include <vector>
+
+namespace qm::bench {
+
+class SampleGridModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kColumns = 17;
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : kColumns; }
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    QString cell(int col, int row) const;
+    void setCell(int col, int row, const QString& text);
+    // Rows beyond the new count are dropped; new rows start empty.
+    void setRows(int rows);
+
+private:
+    int rows_ = 0;
+    std::vector<QString> cells_; // row-major
+};
+
+class SampleGrid final : public QTableView {
+    Q_OBJECT
+public:
+    explicit SampleGrid(QWidget* parent = nullptr);
+
+    // Out-of-range cells read as empty text and ignore writes.
+    QString Cells(int col, int row) const { return model_.cell(col, row); }
+    void SetCells(int col, int row, const QString& text) { model_.setCell(col, row, text); }
+    int RowCount() const { return model_.rowCount(); }
+    int ColCount() const { return SampleGridModel::kColumns; }
+    void SetRowCount(int rows) { model_.setRows(rows); }
+    void SetDefaultColWidth(int width);
+    int DefaultColWidth() const;
+    void SetDefaultRowHeight(int height);
+
+    // Sample i lives in column i mod 16 + 1, row i div 16 + 1.
+    QString SampleText(int index) const;
+    void SetSampleText(int index, const QString& text);
+
+private:
+    SampleGridModel model_;
+};
+
+} // namespace qm::bench
