@@ -345,8 +345,7 @@ void TMainPanel::ShowChild(QWidget* form, int slot, bool show)
     if (!form || slot < 0 || slot >= kSlotCount)
         return;
     if (show) {
-        placements_[static_cast<std::size_t>(slot)] = CurrentPlace(form);
-        ShowAsChild(mdiArea_, form, placements_[static_cast<std::size_t>(slot)]);
+        placements_[static_cast<std::size_t>(slot)] = ShowAsChild(mdiArea_, form);
     } else {
         ReleaseToFreeWindow(form);
         form->hide();
