@@ -252,7 +252,7 @@ TEST_F(StartupTest, AfterAConnectionThePanelWritesTheShippedChipsRegistersOnTheQ
     chip().RegImage[0] = 0x01; // TS on; ADCEN (bit 7) off
     adc().DataUpdate();
     backend.clearWire();
-    adc().PENADCClick();
+    adc().ToggleClick(AdcField::ADCEN);
     const std::vector<std::uint8_t> write = {0xC4, 0x00, 0x00, 0x00, 0x08, 0x81};
     const auto frames = backend.commandFrames();
     EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const std::vector<std::uint8_t>& f) {
