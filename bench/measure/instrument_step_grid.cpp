@@ -2,7 +2,11 @@
 
 #include "platform/qt/string_grid.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QString>
+
+#include <algorithm>
 
 namespace qm::bench {
 
@@ -12,6 +16,8 @@ constexpr int kNumberColumn = 0;
 constexpr int kStepColumn = 1;
 constexpr int kCommandColumn = 2;
 constexpr int kColumnCount = 3;
+// Room a cell keeps beside its text.
+constexpr int kTitleMargins = 8;
 
 struct ColumnLayout {
     const char16_t* title;
@@ -33,10 +39,15 @@ void LayoutInstrumentStepGrid(platform::StringGrid& grid)
     grid.SetFixedCols(1);
     grid.SetFixedRows(1);
     grid.SetEditable(true);
+    // The design widths are minimums: a title wider in the font in use widens
+    // its column, and the command column takes what is left.
+    const QFontMetrics metrics(grid.font());
     for (int c = 0; c < kColumnCount; ++c) {
-        grid.SetColWidth(c, kColumns[c].width);
-        grid.SetCells(c, 0, QString::fromUtf16(kColumns[c].title));
+        const QString title = QString::fromUtf16(kColumns[c].title);
+        grid.SetColWidth(c, std::max(kColumns[c].width, metrics.horizontalAdvance(title) + kTitleMargins));
+        grid.SetCells(c, 0, title);
     }
+    grid.horizontalHeader()->setStretchLastSection(true);
     grid.resize(kInstrumentGridWidth, kInstrumentGridHeight);
 }
 

@@ -82,16 +82,6 @@ StepAdcReadResult ReadStepAdcText(std::string_view text, StepAdcSettings& s)
 std::string WriteStepAdcText(const StepAdcSettings& s)
 {
     std::string out;
-    auto line = [&out](std::initializer_list<std::int64_t> values) {
-        std::string text;
-        bool first = true;
-        for (const auto v : values) {
-            AppendFixedWidthInteger(text, v, kWidth, first);
-            first = false;
-        }
-        out += text;
-        out += "\r\n";
-    };
     auto row = [&out](const auto& values) {
         std::string text;
         bool first = true;
@@ -102,7 +92,7 @@ std::string WriteStepAdcText(const StepAdcSettings& s)
         out += text;
         out += "\r\n";
     };
-    line({s.EvStepLenIndex, s.LoopStepIndex});
+    row(std::array<std::int64_t, 2>{s.EvStepLenIndex, s.LoopStepIndex});
     std::array<int, kStepChannelCount> enables{};
     for (std::size_t c = 0; c < enables.size(); ++c)
         enables[c] = s.ChannelEnabled[c] ? 1 : 0;
@@ -110,32 +100,18 @@ std::string WriteStepAdcText(const StepAdcSettings& s)
     row(kStepRegisterAddresses);
     for (const auto& channel : s.Channels)
         row(channel.Values);
-    line({s.SelectedStep});
+    row(std::array<std::int64_t, 1>{s.SelectedStep});
     return out;
 }
 
 StepAdcFileResult LoadStepAdcFile(const std::filesystem::path& path, StepAdcSettings& settings)
 {
     StepAdcFileResult result;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        std::string problem;
-        if (!SaveStepAdcFile(path, settings, &problem)) {
-            result.problem = problem;
-            settings.deriveChannelCounts();
-            return result;
-        }
-        result.created = true;
-    }
-    std::string error;
-    const auto bytes = platform::readFileBytes(path, &error);
-    if (!bytes) {
-        result.problem = "cannot read " + path.string() + ": " + error;
+    static_cast<LoadOrCreateResult&>(result) = LoadOrCreateFile(
+        path, [&settings] { return WriteStepAdcText(settings); },
+        [&](std::string_view text) { result.content = ReadStepAdcText(text, settings); });
+    if (!result.read)
         settings.deriveChannelCounts();
-        return result;
-    }
-    result.read = true;
-    result.content = ReadStepAdcText(*bytes, settings);
     return result;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The switched-channel settings and their file "StepADC.txt": twelve lines,
 // CR LF line ends, every number right-aligned in four characters.
+#include "bench/core/files/load_or_create_file.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -48,14 +50,12 @@ struct StepAdcReadResult {
 StepAdcReadResult ReadStepAdcText(std::string_view text, StepAdcSettings& settings);
 std::string WriteStepAdcText(const StepAdcSettings& settings);
 
-struct StepAdcFileResult {
-    bool created = false;
-    bool read = false;
+struct StepAdcFileResult : LoadOrCreateResult {
     StepAdcReadResult content;
-    std::string problem;
 };
 
-// Reads the file, writing it first from the settings when it is missing.
+// Reads the file, writing it first from the settings when it is missing (see
+// LoadOrCreateFile). Samples per step and loops are derived in every case.
 StepAdcFileResult LoadStepAdcFile(const std::filesystem::path& path, StepAdcSettings& settings);
 // Replaces the file atomically.
 bool SaveStepAdcFile(const std::filesystem::path& path, const StepAdcSettings& settings, std::string* problem = nullptr);

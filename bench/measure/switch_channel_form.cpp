@@ -54,16 +54,11 @@ void TWeightCAL::FormCreate()
     ShowSettings();
 }
 
-void TWeightCAL::LoadConfig(const std::string& fileName)
+std::string TWeightCAL::LoadConfig(const std::string& fileName)
 {
     const StepAdcFileResult result = LoadStepAdcFile(fileName, settings_);
     ShowSettings();
-    // One box for everything that went wrong with the file.
-    std::string problems = result.problem;
-    for (const std::string& problem : result.content.problems)
-        problems += (problems.empty() ? "" : "\n") + problem;
-    if (!problems.empty())
-        report(problems);
+    return ProblemLine(result, result.content.problems);
 }
 
 void TWeightCAL::SaveConfig(const std::string& fileName)

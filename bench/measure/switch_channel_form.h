@@ -20,9 +20,10 @@ public:
     // The default settings: 2 and 0 for the two lists, no channel, values 0.
     void FormCreate() override;
     // Reads the step file into the settings, writing it first when it is
-    // missing. A file that cannot be read or written is reported in a
-    // message box; the settings then stay as they were.
-    virtual void LoadConfig(const std::string& fileName);
+    // missing. Returns what went wrong with the file (empty when nothing
+    // did) for the main window to report; a file that cannot be read leaves
+    // the settings as they were.
+    virtual std::string LoadConfig(const std::string& fileName);
     // Writes the settings to the step file (replacing it whole).
     virtual void SaveConfig(const std::string& fileName);
 

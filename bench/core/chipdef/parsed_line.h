@@ -41,7 +41,7 @@ struct ParsedLine {
 void ClearLineRec(ParsedLine& line);
 // Slots outside 1..32 are ignored.
 void SetLineField(ParsedLine& line, int slot, int start, int length);
-// Consecutive present fields from slot 4 (32 when all 29 are present).
+// The number of consecutive present fields from slot 4 on: 0 to 29.
 int LineFieldCount(const ParsedLine& line);
 // The field's characters; empty when the slot is absent or out of the text.
 void GetLineField(const ParsedLine& line, int slot, std::string& text);

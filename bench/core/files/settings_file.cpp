@@ -319,28 +319,10 @@ std::string WriteSettingsText(const QmSettings& s)
 SettingsFileResult LoadSettingsFile(const std::filesystem::path& path, QmSettings& settings)
 {
     SettingsFileResult result;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        std::string problem;
-        if (SaveSettingsFile(path, settings, &problem)) {
-            result.created = true;
-        } else {
-            // Go on as the first start would: with the record's defaults.
-            result.problem = problem;
-            const QmSettings before = settings;
-            result.content = ReadSettingsText(WriteSettingsText(before), settings);
-            return result;
-        }
-    }
-    std::string error;
-    const auto bytes = platform::readFileBytes(path, &error);
-    if (!bytes) {
-        result.problem = "cannot read " + path.string() + ": " + error;
-        return result;
-    }
-    result.read = true;
-    result.content = ReadSettingsText(*bytes, settings);
-    if (!result.content.versionMatched)
+    static_cast<LoadOrCreateResult&>(result) = LoadOrCreateFile(
+        path, [&settings] { return WriteSettingsText(settings); },
+        [&](std::string_view text) { result.content = ReadSettingsText(text, settings); });
+    if (result.read && !result.content.versionMatched)
         result.problem = path.string() + " does not start with \"" + std::string(kSettingsVersion) + "\"; not applied";
     return result;
 }

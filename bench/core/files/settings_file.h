@@ -4,6 +4,8 @@
 // keeps every group; values that belong to forms filled later (analysis,
 // temperature test, switched-channel test) stay here until those forms take
 // them.
+#include "bench/core/files/load_or_create_file.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -91,16 +93,12 @@ std::string WriteSettingsText(const QmSettings& settings);
 // it is not one.
 std::int32_t SpikeThresholdValue(const std::string& text);
 
-struct SettingsFileResult {
-    bool created = false;       // the file was missing and was written first
-    bool read = false;          // its text was read
+struct SettingsFileResult : LoadOrCreateResult {
     SettingsReadResult content; // what the text held
-    std::string problem;        // why it was not created or read
 };
 
-// Reads the settings file; a missing file is first written from the record.
-// When it cannot be written, the record's own values count as read, as if
-// the file had been written and read back.
+// Reads the settings file; a missing file is first written from the record
+// (see LoadOrCreateFile). A version line that differs is a problem too.
 SettingsFileResult LoadSettingsFile(const std::filesystem::path& path, QmSettings& settings);
 
 // Replaces the file atomically: a crash or full disk leaves the old one.

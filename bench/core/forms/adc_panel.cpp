@@ -216,29 +216,22 @@ void TADCForm::buildControls()
     grid->addWidget(output, 2, 1, 1, 2);
 
     // User actions only: programmatic changes never run these.
-    connect(PEXOSC, &StatePanel::clicked, this, &TADCForm::PEXOSCClick);
-    connect(PREFOS, &StatePanel::clicked, this, &TADCForm::PREFOSClick);
-    connect(Label8, &ClickableLabel::clicked, this, &TADCForm::PREFOSClick);
-    connect(ENLDO, &StatePanel::clicked, this, &TADCForm::ENLDOClick);
-    connect(PENRB, &StatePanel::clicked, this, &TADCForm::PENRBClick);
+    const std::pair<StatePanel*, AdcField> toggles[] = {{PEXOSC, AdcField::INOSC}, {PREFOS, AdcField::REFOS},
+        {ENLDO, AdcField::ENLDO}, {PENRB, AdcField::ENRB}, {PFRb, AdcField::FRB}, {PENADC, AdcField::ADCEN},
+        {PSDOH, AdcField::SDOH}, {PTemp, AdcField::TS}};
+    for (const auto& [panel, f] : toggles)
+        connect(panel, &StatePanel::clicked, this, [this, f = f] { ToggleClick(f); });
+    connect(Label8, &ClickableLabel::clicked, this, [this] { ToggleClick(AdcField::REFOS); });
     for (QToolButton* image : {VERBUFFon0, VERBUFFon1, VERBUFFoff0, VERBUFFoff1})
-        connect(image, &QToolButton::clicked, this, &TADCForm::PENRBClick);
-    connect(PFRb, &StatePanel::clicked, this, &TADCForm::PFRbClick);
-    connect(PENADC, &StatePanel::clicked, this, &TADCForm::PENADCClick);
-    connect(PSDOH, &StatePanel::clicked, this, &TADCForm::PSDOHClick);
-    connect(PTemp, &StatePanel::clicked, this, &TADCForm::PTempClick);
+        connect(image, &QToolButton::clicked, this, [this] { ToggleClick(AdcField::ENRB); });
     connect(PVINP1, &StatePanel::clicked, this, [this] { ChannelClick(0); });
     connect(PVINN1, &StatePanel::clicked, this, [this] { ChannelClick(0); });
     connect(PVINP2, &StatePanel::clicked, this, [this] { ChannelClick(1); });
     connect(PVINN2, &StatePanel::clicked, this, [this] { ChannelClick(1); });
     for (QToolButton* button : INXButtons)
         connect(button, &QToolButton::clicked, this, &TADCForm::INXButtonClick);
-    connect(TXINX, &QComboBox::activated, this, &TADCForm::TXINXChange);
-    connect(TXLDO, &QComboBox::activated, this, &TADCForm::TXLDOChange);
-    connect(TXPGAGN, &QComboBox::activated, this, &TADCForm::TXPGAGNChange);
-    connect(TXADGN, &QComboBox::activated, this, &TADCForm::TXADGNChange);
-    connect(TXDCSET, &QComboBox::activated, this, &TADCForm::TXDCSETChange);
-    connect(COMOSR, &QComboBox::activated, this, &TADCForm::COMOSRChange);
+    for (AdcField f : {AdcField::INX, AdcField::LDO, AdcField::PGA, AdcField::ADGN, AdcField::DCSET, AdcField::OSR})
+        connect(listOf(f), &QComboBox::activated, this, [this, f] { ListChange(f); });
     connect(TXADCObit, &QComboBox::activated, this, &TADCForm::TXADCObitChange);
     connect(TXADCOMD, &QComboBox::activated, this, &TADCForm::TXADCOMDChange);
     connect(BRDADC, &QPushButton::clicked, this, &TADCForm::BRDADCClick);
@@ -305,15 +298,17 @@ std::uint8_t TADCForm::refresh(AdcField f)
     return access().Refresh(field(f));
 }
 
-void TADCForm::toggle(AdcField f)
+QComboBox* TADCForm::listOf(AdcField f) const
 {
-    access().Toggle(field(f));
-}
-
-void TADCForm::chooseFromList(AdcField f, QComboBox* list)
-{
-    const int shown = access().Choose(field(f), list->currentIndex());
-    selectQuietly(list, shown);
+    switch (f) {
+    case AdcField::INX: return TXINX;
+    case AdcField::LDO: return TXLDO;
+    case AdcField::PGA: return TXPGAGN;
+    case AdcField::ADGN: return TXADGN;
+    case AdcField::DCSET: return TXDCSET;
+    case AdcField::OSR: return COMOSR;
+    default: return nullptr;
+    }
 }
 
 // --- drawing ---------------------------------------------------------------
@@ -334,8 +329,6 @@ void TADCForm::drawRefos(int v)
     PREFOS->setState(onOff(v));
     showText(TXREFOS, RefosText(v));
 }
-
-void TADCForm::drawEnldo(int v) { ENLDO->setState(onOff(v)); }
 
 void TADCForm::drawLdo(int v)
 {
@@ -370,8 +363,6 @@ void TADCForm::drawAdcen(int v)
         TXADC->setText(QStringLiteral("ADC OFF"));
 }
 
-void TADCForm::drawSdoh(int v) { PSDOH->setState(onOff(v)); }
-
 void TADCForm::drawChannel(int v)
 {
     const PanelState first = v == 0 ? PanelState::On : PanelState::Off;
@@ -381,8 +372,6 @@ void TADCForm::drawChannel(int v)
     PVINP2->setState(second);
     PVINN2->setState(second);
 }
-
-void TADCForm::drawTs(int v) { PTemp->setState(onOff(v)); }
 
 void TADCForm::drawInx(int v)
 {
@@ -427,23 +416,34 @@ void TADCForm::showResult()
         showText(TXADC, *text);
 }
 
+void TADCForm::draw(AdcField f, int v)
+{
+    switch (f) {
+    case AdcField::INOSC: drawInosc(v); break;
+    case AdcField::REFOS: drawRefos(v); break;
+    case AdcField::ENLDO: ENLDO->setState(onOff(v)); break;
+    case AdcField::LDO: drawLdo(v); break;
+    case AdcField::ENRB: drawEnrb(v); break;
+    case AdcField::FRB: drawFrb(v); break;
+    case AdcField::ADCEN: drawAdcen(v); break;
+    case AdcField::SDOH: PSDOH->setState(onOff(v)); break;
+    case AdcField::CH: drawChannel(v); break;
+    case AdcField::TS: PTemp->setState(onOff(v)); break;
+    case AdcField::INX: drawInx(v); break;
+    case AdcField::PGA: drawPga(v); break;
+    case AdcField::ADGN: drawAdgn(v); break;
+    case AdcField::DCSET: drawDcset(v); break;
+    case AdcField::OSR: drawOsr(v); break;
+    default: break; // the result bytes are drawn as one number by showResult
+    }
+}
+
 void TADCForm::DataUpdate()
 {
-    drawEnldo(refresh(AdcField::ENLDO));
-    drawTs(refresh(AdcField::TS));
-    drawRefos(refresh(AdcField::REFOS));
-    drawInosc(refresh(AdcField::INOSC));
-    drawAdcen(refresh(AdcField::ADCEN));
-    drawSdoh(refresh(AdcField::SDOH));
-    drawChannel(refresh(AdcField::CH));
-    drawOsr(refresh(AdcField::OSR));
-    drawFrb(refresh(AdcField::FRB));
-    drawEnrb(refresh(AdcField::ENRB));
-    drawInx(refresh(AdcField::INX));
-    drawLdo(refresh(AdcField::LDO));
-    drawPga(refresh(AdcField::PGA));
-    drawAdgn(refresh(AdcField::ADGN));
-    drawDcset(refresh(AdcField::DCSET));
+    for (AdcField f : {AdcField::ENLDO, AdcField::TS, AdcField::REFOS, AdcField::INOSC, AdcField::ADCEN,
+             AdcField::SDOH, AdcField::CH, AdcField::OSR, AdcField::FRB, AdcField::ENRB, AdcField::INX, AdcField::LDO,
+             AdcField::PGA, AdcField::ADGN, AdcField::DCSET})
+        draw(f, refresh(f));
     showResult();
 }
 
@@ -453,60 +453,26 @@ void TADCForm::refreshAdcPanel() { DataUpdate(); }
 
 // --- user actions ----------------------------------------------------------
 
-void TADCForm::PEXOSCClick()
+void TADCForm::redraw(AdcField f)
 {
-    toggle(AdcField::INOSC);
-    drawInosc(field(AdcField::INOSC).Value);
+    draw(f, field(f).Value);
     DataUpdate();
 }
 
-void TADCForm::PREFOSClick()
+void TADCForm::ToggleClick(AdcField f)
 {
-    toggle(AdcField::REFOS);
-    drawRefos(field(AdcField::REFOS).Value);
-    DataUpdate();
+    access().Toggle(field(f));
+    redraw(f);
 }
 
-void TADCForm::ENLDOClick()
+void TADCForm::ListChange(AdcField f)
 {
-    toggle(AdcField::ENLDO);
-    drawEnldo(field(AdcField::ENLDO).Value);
-    DataUpdate();
-}
-
-void TADCForm::PENRBClick()
-{
-    toggle(AdcField::ENRB);
-    drawEnrb(field(AdcField::ENRB).Value);
-    DataUpdate();
-}
-
-void TADCForm::PFRbClick()
-{
-    toggle(AdcField::FRB);
-    drawFrb(field(AdcField::FRB).Value);
-    DataUpdate();
-}
-
-void TADCForm::PENADCClick()
-{
-    toggle(AdcField::ADCEN);
-    drawAdcen(field(AdcField::ADCEN).Value);
-    DataUpdate();
-}
-
-void TADCForm::PSDOHClick()
-{
-    toggle(AdcField::SDOH);
-    drawSdoh(field(AdcField::SDOH).Value);
-    DataUpdate();
-}
-
-void TADCForm::PTempClick()
-{
-    toggle(AdcField::TS);
-    drawTs(field(AdcField::TS).Value);
-    DataUpdate();
+    // An item beyond the field's width puts the list back to the field's value.
+    QComboBox* list = listOf(f);
+    if (list == nullptr)
+        return;
+    selectQuietly(list, access().Choose(field(f), list->currentIndex()));
+    redraw(f);
 }
 
 void TADCForm::ChannelClick(int pair)
@@ -514,57 +480,13 @@ void TADCForm::ChannelClick(int pair)
     TRegField& ch = field(AdcField::CH);
     ch.Value = pair == 0 ? 0 : 1;
     access().Write(ch, ch.Value);
-    drawChannel(ch.Value);
-    DataUpdate();
+    redraw(AdcField::CH);
 }
 
 void TADCForm::INXButtonClick()
 {
     access().SelectNext(field(AdcField::INX));
-    drawInx(field(AdcField::INX).Value);
-    DataUpdate();
-}
-
-void TADCForm::TXINXChange()
-{
-    chooseFromList(AdcField::INX, TXINX);
-    drawInx(field(AdcField::INX).Value);
-    DataUpdate();
-}
-
-void TADCForm::TXLDOChange()
-{
-    chooseFromList(AdcField::LDO, TXLDO);
-    drawLdo(field(AdcField::LDO).Value);
-    DataUpdate();
-}
-
-void TADCForm::TXPGAGNChange()
-{
-    chooseFromList(AdcField::PGA, TXPGAGN);
-    drawPga(field(AdcField::PGA).Value);
-    DataUpdate();
-}
-
-void TADCForm::TXADGNChange()
-{
-    chooseFromList(AdcField::ADGN, TXADGN);
-    drawAdgn(field(AdcField::ADGN).Value);
-    DataUpdate();
-}
-
-void TADCForm::TXDCSETChange()
-{
-    chooseFromList(AdcField::DCSET, TXDCSET);
-    drawDcset(field(AdcField::DCSET).Value);
-    DataUpdate();
-}
-
-void TADCForm::COMOSRChange()
-{
-    chooseFromList(AdcField::OSR, COMOSR);
-    drawOsr(field(AdcField::OSR).Value);
-    DataUpdate();
+    redraw(AdcField::INX);
 }
 
 void TADCForm::TXADCObitChange()

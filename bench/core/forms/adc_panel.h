@@ -43,22 +43,13 @@ public:
     void refreshAdcPanel() override;
 
     // User actions (the controls' handlers).
-    void PEXOSCClick();          // INOSC
-    void PREFOSClick();          // REFOS (also Label8)
-    void ENLDOClick();           // ENLDO
-    void PENRBClick();           // ENRB (also the four buffer images)
-    void PFRbClick();            // FRB
-    void PENADCClick();          // ADCEN
-    void PSDOHClick();           // SDOH
-    void PTempClick();           // TS
+    // A click on the state panel of a one-bit field (INOSC, REFOS and Label8,
+    // ENLDO, ENRB and its four images, FRB, ADCEN, SDOH, TS): toggle it.
+    void ToggleClick(AdcField f);
+    // A choice in the list of a field (INX, LDO, PGA, ADGN, DCSET, OSR).
+    void ListChange(AdcField f);
     void ChannelClick(int pair); // CH: 0 for PVINP1/PVINN1, 1 for PVINP2/PVINN2
     void INXButtonClick();       // the visible input-selector button
-    void TXINXChange();
-    void TXLDOChange();
-    void TXPGAGNChange();
-    void TXADGNChange();
-    void TXDCSETChange();
-    void COMOSRChange();
     void TXADCObitChange();
     void TXADCOMDChange();
     void BRDADCClick();
@@ -120,22 +111,21 @@ private:
     RegFieldAccess access();
     // Reads a field from the image (Value := its bits).
     std::uint8_t refresh(AdcField f);
-    // A list change: the item within the field is written, one past it puts
-    // the list back to the field's value.
-    void chooseFromList(AdcField f, QComboBox* list);
-    void toggle(AdcField f);
+    // The list that shows a field's value; null for a field without one.
+    QComboBox* listOf(AdcField f) const;
+    // Draws a field's value on its controls.
+    void draw(AdcField f, int v);
+    // The handlers' common end: the field's controls, then the whole panel.
+    void redraw(AdcField f);
 
     void drawInosc(int v);
     void drawRefos(int v);
-    void drawEnldo(int v);
     void drawLdo(int v);
     void drawEnrb(int v);
     void drawEnrbImages(int v);
     void drawFrb(int v);
     void drawAdcen(int v);
-    void drawSdoh(int v);
     void drawChannel(int v);
-    void drawTs(int v);
     void drawInx(int v);
     void drawPga(int v);
     void drawAdgn(int v);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QToolButton>
+#include <QValidator>
 
 namespace qm::bench {
 
@@ -29,6 +30,37 @@ int hexDigitValue(QChar c)
         return k - 'a' + 10;
     return -1;
 }
+
+// An entry fits the maximum text when it is no longer and each digit is no
+// greater than the maximum's digit at its place.
+bool fitsMaximum(const QString& entry, const QString& maximum)
+{
+    if (entry.size() > maximum.size())
+        return false;
+    for (qsizetype i = 0; i < entry.size(); ++i) {
+        const int digit = hexDigitValue(entry.at(i));
+        const int limit = hexDigitValue(maximum.at(i));
+        if (digit < 0 || (limit >= 0 && digit > limit))
+            return false;
+    }
+    return true;
+}
+
+// Whatever way text reaches the entry (keys, paste, drop, input method), the
+// entry only ever holds upper-case hexadecimal digits that fit the maximum;
+// any other change is refused whole.
+class HexEntryValidator final : public QValidator {
+public:
+    HexEntryValidator(const QString& maximum, QObject* parent) : QValidator(parent), maximum_(maximum) {}
+    State validate(QString& input, int&) const override
+    {
+        input = input.toUpper();
+        return fitsMaximum(input, maximum_) ? Acceptable : Invalid;
+    }
+
+private:
+    const QString& maximum_;
+};
 } // namespace
 
 TQmPopSelHex::TQmPopSelHex(BenchContext& context, BenchForms& forms, QWidget* parent)
@@ -43,6 +75,10 @@ TQmPopSelHex::TQmPopSelHex(BenchContext& context, BenchForms& forms, QWidget* pa
     ENum = new QLineEdit(PBase);
     ENum->setObjectName(QStringLiteral("ENum"));
     ENum->installEventFilter(this);
+    ENum->setValidator(new HexEntryValidator(maximum_, ENum));
+    // Text that arrives other than by the keys filtered below (a paste, a
+    // drop, an input method) confirms a full entry the same way.
+    connect(ENum, &QLineEdit::textEdited, this, [this] { confirmWhenFull(); });
     auto* status = new QLabel(PBase);
     status->setObjectName(QStringLiteral("PnlStatus"));
     status->hide();
@@ -154,20 +190,20 @@ void TQmPopSelHex::closeKeypad()
         loop_->quit();
 }
 
-bool TQmPopSelHex::digitAllowed(int digit) const
-{
-    const qsizetype at = ENum->text().size();
-    if (at >= maximum_.size())
-        return false;
-    const int limit = hexDigitValue(maximum_.at(at));
-    return limit < 0 || digit <= limit;
-}
-
 void TQmPopSelHex::appendDigit(int digit)
 {
-    if (digitAllowed(digit))
-        ENum->setText(ENum->text() + QString::number(digit, 16).toUpper());
+    const QString longer = ENum->text() + QString::number(digit, 16).toUpper();
+    if (fitsMaximum(longer, maximum_))
+        ENum->setText(longer);
     ENum->setCursorPosition(static_cast<int>(ENum->text().size()));
+}
+
+void TQmPopSelHex::confirmWhenFull()
+{
+    if (!maximum_.isEmpty() && ENum->text().size() == maximum_.size()) {
+        confirmed_ = true;
+        closeKeypad();
+    }
 }
 
 void TQmPopSelHex::KeyButtonClick(int index)
@@ -184,10 +220,7 @@ void TQmPopSelHex::KeyButtonClick(int index)
     } else {
         return;
     }
-    if (!maximum_.isEmpty() && ENum->text().size() == maximum_.size()) {
-        confirmed_ = true;
-        closeKeypad();
-    }
+    confirmWhenFull();
 }
 
 void TQmPopSelHex::ENumKeyPress(char key)
@@ -210,10 +243,7 @@ void TQmPopSelHex::ENumKeyPress(char key)
     if (digit < 0)
         return;
     appendDigit(digit);
-    if (!maximum_.isEmpty() && ENum->text().size() == maximum_.size()) {
-        confirmed_ = true;
-        closeKeypad();
-    }
+    confirmWhenFull();
 }
 
 bool TQmPopSelHex::eventFilter(QObject* watched, QEvent* event)

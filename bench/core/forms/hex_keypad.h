@@ -56,8 +56,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool digitAllowed(int digit) const;
     void appendDigit(int digit);
+    // A full entry (as many digits as the maximum text) confirms and closes.
+    void confirmWhenFull();
     void closeKeypad();
     void runModal();
 

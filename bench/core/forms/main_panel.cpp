@@ -251,7 +251,7 @@ void TMainPanel::FormActivate()
     hideEveryChild();
     LoadConfig(context_.programFolder + "QmADC.cfg");
     if (forms_.WeightCAL)
-        forms_.WeightCAL->LoadConfig(context_.programFolder + "StepADC.txt");
+        reportFileProblem(forms_.WeightCAL->LoadConfig(context_.programFolder + "StepADC.txt"));
     std::int32_t& samples = context_.state.Acq.SampleCount;
     if (samples < 256 || samples > 65536)
         samples = 256;
@@ -267,8 +267,8 @@ bool TMainPanel::LoadConfig(const std::string& fileName)
         if (forms_.Option)
             forms_.Option->GetSELUP();
     });
-    if (!startup.file.problem.empty())
-        setStatusText(0, startup.file.problem);
+    if (const std::string problem = ProblemLine(startup.file, startup.file.content.problems); !problem.empty())
+        setStatusText(0, problem);
     if (!startup.applied)
         return false;
     const QmSettings& settings = state.Settings;
@@ -281,6 +281,14 @@ bool TMainPanel::LoadConfig(const std::string& fileName)
     if (forms_.Option)
         forms_.Option->DisableLinkLists();
     return true;
+}
+
+void TMainPanel::reportFileProblem(const std::string& problem)
+{
+    if (problem.empty())
+        return;
+    const std::string before = statusText(0);
+    setStatusText(0, before.empty() ? problem : before + " | " + problem);
 }
 
 void TMainPanel::SaveConfig(const std::string& fileName)
@@ -362,8 +370,7 @@ void TMainPanel::ShowChild(QWidget* form, int slot, bool show)
     if (!form || slot < 0 || slot >= kSlotCount)
         return;
     if (show) {
-        placements_[static_cast<std::size_t>(slot)] = CurrentPlace(form);
-        ShowAsChild(mdiArea_, form, placements_[static_cast<std::size_t>(slot)]);
+        placements_[static_cast<std::size_t>(slot)] = ShowAsChild(mdiArea_, form);
     } else {
         ReleaseToFreeWindow(form);
         form->hide();

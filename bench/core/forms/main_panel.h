@@ -124,6 +124,10 @@ private:
     void buildMenus();
     void hideEveryChild();
     void placeForms();
+    // Problems with the program's files at start-up go to status panel 0,
+    // after any an earlier file put there; the main window shows them when
+    // it comes up.
+    void reportFileProblem(const std::string& problem);
 
     BenchContext& context_;
     BenchForms& forms_;

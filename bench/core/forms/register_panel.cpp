@@ -11,13 +11,17 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qm::bench {
 
@@ -57,6 +61,11 @@ platform::StringGrid* makeGrid(QWidget* parent, const char* name, int fixedCols)
 }
 
 const QColor kButtonFace(240, 240, 240);
+
+// Room beside a cell's text for the cell's own margins and grid line.
+constexpr int kCellPadding = 12;
+// No column is narrower than this text, so an empty grid shows its columns.
+const QString kNarrowestColumnText = QStringLiteral("00000000");
 const QColor kSilver(192, 192, 192);
 
 void paintCell(platform::StringGrid* grid, int col, int row, const QColor& background, const QColor& text)
@@ -192,12 +201,40 @@ TQm_Reg2::~TQm_Reg2() = default;
 
 void TQm_Reg2::FormCreate()
 {
+    fitColumns();
     // At the right and bottom of the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.width() - width() - 20, area.height() - height() - 40);
     }
     regPanel_ = PnlWork_B;
+}
+
+void TQm_Reg2::fitColumns()
+{
+    const std::array<platform::StringGrid*, 3> grids{SREG, SByteReg, SWordReg};
+    const QFontMetrics metrics(SREG->font());
+    int widest = metrics.horizontalAdvance(kNarrowestColumnText);
+    for (const platform::StringGrid* grid : grids)
+        for (int row = 0; row < grid->RowCount(); ++row)
+            for (int col = 0; col < grid->ColCount(); ++col)
+                widest = std::max(widest, metrics.horizontalAdvance(grid->Cells(col, row)));
+    const int columnWidth = widest + kCellPadding;
+    int gridWidth = 0;
+    for (platform::StringGrid* grid : grids) {
+        // The columns share what the grid has beyond their width, never less.
+        QHeaderView* header = grid->horizontalHeader();
+        header->setMinimumSectionSize(columnWidth);
+        header->setSectionResizeMode(QHeaderView::Stretch);
+        gridWidth = std::max(gridWidth, grid->ColCount() * columnWidth + 2 * grid->frameWidth()
+                                            + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid));
+    }
+    // A panel that is not on the screen opens wide enough for every column;
+    // one the user sees keeps the size the user gave it.
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = gridWidth + margins.left() + margins.right();
+    if (!isVisible() && width() < needed)
+        resize(needed, height());
 }
 
 RegisterLists* TQm_Reg2::lists() const
@@ -348,6 +385,7 @@ void TQm_Reg2::SWSREG()
                 SREG->SetCells(b + 1, k - first, qtext(e->Bits[static_cast<std::size_t>(b)].Name));
         }
     }
+    fitColumns();
     DataUpdate(true);
 }
 

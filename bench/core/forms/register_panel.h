@@ -135,6 +135,9 @@ private:
     // The entry index of a cell of an existing byte/word entry; -1 otherwise.
     int existingEntry(platform::StringGrid* grid, int col, int row) const;
     QPoint lowerLeft(QWidget* control) const;
+    // Sizes the columns of the three grids to the texts they hold; a hidden
+    // panel grows so that all nine columns show when it opens.
+    void fitColumns();
 
     RegisterHeaderModel header_;
     int indSelect_ = 0;

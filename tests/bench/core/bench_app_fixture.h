@@ -158,10 +158,12 @@ public:
 class LoggedWeightCal final : public Logged<TWeightCAL> {
 public:
     using Logged::Logged;
-    void LoadConfig(const std::string& fileName) override
+    std::string LoadConfig(const std::string& fileName) override
     {
         log_.add("TWeightCAL.LoadConfig " + std::filesystem::path(fileName).filename().string());
+        return loadProblem;
     }
+    std::string loadProblem; // what the step file's read reports
     void SaveConfig(const std::string& fileName) override
     {
         log_.add("TWeightCAL.SaveConfig " + std::filesystem::path(fileName).filename().string());

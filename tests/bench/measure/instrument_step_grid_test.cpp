@@ -24,7 +24,8 @@ TEST(InstrumentStepGrid, LayoutGivesTitledEditableColumns)
     ASSERT_EQ(grid.ColCount(), 3);
     for (const auto& c : columns) {
         EXPECT_EQ(grid.Cells(c.col, 0), QString::fromUtf8(c.title)) << c.col;
-        EXPECT_EQ(grid.ColWidth(c.col), c.width) << c.col;
+        // The design widths are minimums: a title wider in the font in use widens its column.
+        EXPECT_GE(grid.ColWidth(c.col), c.width) << c.col;
     }
     EXPECT_EQ(grid.FixedRows(), 1);
     EXPECT_EQ(grid.FixedCols(), 1);

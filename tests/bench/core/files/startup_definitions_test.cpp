@@ -180,13 +180,28 @@ TEST_F(StartupTest, FilesThatCannotBeReadOrWrittenAreReportedAndLeftInPlace)
     std::filesystem::create_directory(stepPath());
     start();
     EXPECT_EQ(chip().InterfaceKind, kLinkRs232);
-    EXPECT_FALSE(main().statusText(0).empty());
-    const int atStart = dialogs.count(qm::platform::ScriptedDialogService::Kind::Message);
-    EXPECT_EQ(atStart, 1); // the step file
+    // Both files are named in the status bar; no box holds up the start.
+    const std::string status = main().statusText(0);
+    EXPECT_NE(status.find("QmADC.cfg"), std::string::npos) << status;
+    EXPECT_NE(status.find("StepADC.txt"), std::string::npos) << status;
+    EXPECT_EQ(dialogs.count(qm::platform::ScriptedDialogService::Kind::Message), 0);
     closeMain();
-    EXPECT_EQ(dialogs.count(qm::platform::ScriptedDialogService::Kind::Message), atStart + 2);
+    EXPECT_EQ(dialogs.count(qm::platform::ScriptedDialogService::Kind::Message), 2);
     EXPECT_TRUE(std::filesystem::is_directory(settingsPath()));
     EXPECT_TRUE(std::filesystem::is_directory(stepPath()));
+}
+
+TEST_F(StartupTest, ProblemsInsideTheTwoFilesAreReportedTheSameWay)
+{
+    // A settings group and a step line that hold too few numbers.
+    putFileBytes(settingsPath(), "QM720x ENOB V1.3\r\n   0   0\r\n");
+    std::string step = "   2   0\r\n   1   0\r\n";
+    putFileBytes(stepPath(), step);
+    start();
+    const std::string status = main().statusText(0);
+    EXPECT_NE(status.find("QmADC.cfg line 2"), std::string::npos) << status;
+    EXPECT_NE(status.find("StepADC.txt line 2"), std::string::npos) << status;
+    EXPECT_EQ(dialogs.count(qm::platform::ScriptedDialogService::Kind::Message), 0);
 }
 
 TEST_F(StartupTest, AChipWithoutAnAdcSectionClearsTheThirdFlag)
@@ -238,7 +253,7 @@ TEST_F(StartupTest, AfterAConnectionThePanelWritesTheShippedChipsRegistersOnTheQ
     chip().RegImage[0] = 0x01; // TS on; ADCEN (bit 7) off
     adc().DataUpdate();
     backend.clearWire();
-    adc().PENADCClick();
+    adc().ToggleClick(AdcField::ADCEN);
     const std::vector<std::uint8_t> write = {0xC4, 0x00, 0x00, 0x00, 0x08, 0x81};
     const auto frames = backend.commandFrames();
     EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const std::vector<std::uint8_t>& f) {

@@ -5,7 +5,12 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
@@ -15,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -179,6 +186,80 @@ TEST_F(HexKeypadFixture, OpenedNearTheLowerRightCornerItStaysOnTheScreen)
         }
         if (c.y + keypad.height() <= screen.bottom() + 1) {
             EXPECT_EQ(place.y(), c.y);
+        }
+    }
+}
+
+// Text that does not come by the filtered keys: the entry's own right-click
+// "Paste", a drop, and an input method's commit.
+void pasteFromMenu(QLineEdit* entry, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    std::unique_ptr<QMenu> menu(entry->createStandardContextMenu());
+    QAction* paste = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Paste")))
+            paste = item;
+    ASSERT_NE(paste, nullptr);
+    ASSERT_TRUE(paste->isEnabled());
+    paste->trigger();
+}
+
+void drop(QLineEdit* entry, const QString& text)
+{
+    QMimeData data;
+    data.setText(text);
+    const QPointF at(entry->width() / 2.0, entry->height() / 2.0);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(entry, &enter);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(entry, &dropped);
+}
+
+void commitFromInputMethod(QLineEdit* entry, const QString& text)
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QCoreApplication::sendEvent(entry, &commit);
+}
+
+TEST_F(HexKeypadFixture, OnlyHexDigitsThatFitReachTheEntryWhateverTheWayIn)
+{
+    struct WayIn {
+        const char* name;
+        void (*put)(QLineEdit*, const QString&);
+    };
+    const WayIn ways[] = {{"paste", pasteFromMenu}, {"drop", drop}, {"input method", commitFromInputMethod}};
+    struct Case {
+        const char* text;
+        const char* maximum;
+        const char* entryAfter; // what the entry holds once the text came in
+        bool confirmed;         // after a Return that follows
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {"zz", "FF", "", false, 0xDEAD},
+        {"12345", "FF", "", false, 0xDEAD},
+        {"1g", "FFF", "", false, 0xDEAD},
+        {"2", "1F", "", false, 0xDEAD},  // above the maximum's first digit
+        {"3c", "FF", "3C", true, 0x3C},  // full: confirms by itself
+        {"a", "FFFF", "A", true, 0xA},   // Return confirms a shorter entry
+    };
+    for (const WayIn& way : ways) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + " of " + c.text);
+            std::uint32_t value = 0xDEAD;
+            QString entryAfter;
+            const bool ok = run(QString::fromLatin1(c.maximum), value, [&](TQmPopSelHex& k) {
+                k.ENum->setFocus();
+                way.put(k.ENum, QString::fromLatin1(c.text));
+                entryAfter = k.Entry();
+                if (!k.Confirmed())
+                    k.ENumKeyPress('\r');
+            });
+            EXPECT_EQ(entryAfter.toStdString(), c.entryAfter);
+            EXPECT_EQ(ok, c.confirmed);
+            EXPECT_EQ(value, c.value);
         }
     }
 }

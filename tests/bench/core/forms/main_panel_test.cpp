@@ -25,6 +25,7 @@ protected:
     {
         startApp();
         app->setAdapterControl(&adapter);
+        main().show(); // as in the program: children open in a shown document area
         log.entries.clear();
     }
     void TearDown() override
@@ -92,38 +93,49 @@ TEST_F(MainPanelTest, PanelMenusShowTheirFormsAsChildWindows)
 
 TEST_F(MainPanelTest, ShowingAChildTwiceKeepsThePlaceTheUserGaveIt)
 {
-    forms().QmRam->setGeometry(15, 25, 300, 200);
+    forms().QmRam->move(15, 25);
+    const QSize ownSize = forms().QmRam->size();
     trigger("SMenu_RAM");
     QMdiSubWindow* frame = frameOf(forms().QmRam);
     ASSERT_NE(frame, nullptr);
-    // Becoming a child window neither moves nor resizes the form.
-    EXPECT_EQ(frame->geometry(), QRect(15, 25, 300, 200));
+    // Becoming a child window neither moves nor resizes the form: the frame
+    // stands where the form stood, around it.
+    EXPECT_EQ(frame->pos(), QPoint(15, 25));
+    EXPECT_EQ(forms().QmRam->size(), ownSize);
 
-    frame->setGeometry(37, 41, 320, 240); // the user moves and sizes it
+    const QRect moved(37, 41, frame->width() + 20, frame->height() + 40);
+    frame->setGeometry(moved); // the user moves and sizes it
     trigger("SMenu_RAM");
     EXPECT_EQ(frameOf(forms().QmRam), frame);
-    EXPECT_EQ(frame->geometry(), QRect(37, 41, 320, 240));
-    EXPECT_EQ(main().ChildPlace(kSlotRam), QRect(37, 41, 320, 240));
+    EXPECT_EQ(frame->geometry(), moved);
+    EXPECT_EQ(main().ChildPlace(kSlotRam), moved);
 }
 
 TEST_F(MainPanelTest, AHiddenChildComesBackWhereItWas)
 {
     trigger("SMenu_ADC");
-    frameOf(forms().ADCForm)->setGeometry(60, 70, 400, 300);
+    QMdiSubWindow* frame = frameOf(forms().ADCForm);
+    const QRect place(60, 70, frame->width() + 10, frame->height() + 10);
+    frame->setGeometry(place);
+    QCoreApplication::processEvents();
+    const QSize inside = forms().ADCForm->size();
     main().ShowChild(forms().ADCForm, kSlotAdc, false);
     EXPECT_EQ(frameOf(forms().ADCForm), nullptr);
     EXPECT_FALSE(forms().ADCForm->isVisible());
     EXPECT_TRUE(log.contains("TADCForm.FormClose"));
+    // A free window at the frame's corner, of the size it had inside it.
+    EXPECT_EQ(forms().ADCForm->geometry(), QRect(place.topLeft(), inside));
     trigger("SMenu_ADC");
     ASSERT_NE(frameOf(forms().ADCForm), nullptr);
-    EXPECT_EQ(frameOf(forms().ADCForm)->geometry(), QRect(60, 70, 400, 300));
+    EXPECT_EQ(frameOf(forms().ADCForm)->geometry(), place);
 }
 
 TEST_F(MainPanelTest, ClosingAChildByItsFrameOnlyHidesIt)
 {
     trigger("SMenu_REG");
     QMdiSubWindow* frame = frameOf(forms().QmReg2);
-    frame->setGeometry(5, 6, 350, 250);
+    const QRect place(5, 6, frame->width() + 30, frame->height() + 20);
+    frame->setGeometry(place);
     frame->close(); // the frame's close button
     EXPECT_TRUE(log.contains("TQm_Reg2.FormClose"));
     EXPECT_EQ(frameOf(forms().QmReg2), nullptr);
@@ -132,7 +144,7 @@ TEST_F(MainPanelTest, ClosingAChildByItsFrameOnlyHidesIt)
     // Still the same form, shown again at the same place.
     trigger("SMenu_REG");
     ASSERT_NE(frameOf(forms().QmReg2), nullptr);
-    EXPECT_EQ(frameOf(forms().QmReg2)->geometry(), QRect(5, 6, 350, 250));
+    EXPECT_EQ(frameOf(forms().QmReg2)->geometry(), place);
 }
 
 TEST_F(MainPanelTest, TheTemperatureFormsTimerRunsFromItsMenuUntilTheFormCloses)
@@ -178,6 +190,7 @@ TEST_F(MainPanelTest, ClosingFreesTheRegisterListsOnlyAfterEveryFormIsClosed)
 {
     trigger("SMenu_RAM");
     trigger("SMenu_REG");
+    log.entries.clear(); // the RAM panel fills itself as it shows
     bool ended = false;
     QObject::connect(&main(), &TMainPanel::mainClosed, [&ended] { ended = true; });
     main().close();
@@ -208,6 +221,7 @@ TEST_F(MainPanelTest, DestructionShutsTheAdapterDownOnlyWhenItIsOpen)
         SCOPED_TRACE(testing::Message() << c.handle << " " << c.opened);
         startApp();
         app->setAdapterControl(&adapter);
+        main().show(); // as in the program: children open in a shown document area
         adapter.shutdowns = 0;
         chip().UsbDev.Handle = c.handle;
         chip().UsbDev.Opened = c.opened;
