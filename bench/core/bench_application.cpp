@@ -77,6 +77,7 @@ BenchApplication::BenchApplication(BenchServices services, std::unique_ptr<Bench
       factory_(factory ? std::move(factory) : std::make_unique<BenchFormFactory>())
 {
     context_.dialogs = &services.dialogs;
+    context_.waits.setCloseRequest(services.closeRequest);
 }
 
 BenchApplication::~BenchApplication()
