@@ -229,6 +229,12 @@ bool writeFileAtomically(const fs::path& requested, std::string_view contents, s
 
     struct stat old {};
     const bool exists = ::stat(path.c_str(), &old) == 0;
+    // A FIFO or a device under the file's name is the user's arrangement,
+    // not something to replace; a folder makes the rename below fail.
+    if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+        setError(errorText, requested.string() + " is not a regular file; it was kept as it is");
+        return false;
+    }
     if (exists && S_ISREG(old.st_mode) && isReadOnly(path, old)) {
         setError(errorText, requested.string() + " " + std::string(kReadOnlyText));
         return false;

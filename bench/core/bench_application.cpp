@@ -16,6 +16,8 @@
 #include "bench/measure/temperature_test_form.h"
 #include "platform/text_file.h"
 
+#include <filesystem>
+
 namespace qm::bench {
 
 std::unique_ptr<TMainPanel> BenchFormFactory::MainPanel(BenchContext& c, BenchForms& f)
@@ -77,6 +79,7 @@ BenchApplication::BenchApplication(BenchServices services, std::unique_ptr<Bench
       factory_(factory ? std::move(factory) : std::make_unique<BenchFormFactory>())
 {
     context_.dialogs = &services.dialogs;
+    context_.waits.setCloseRequest(services.closeRequest);
 }
 
 BenchApplication::~BenchApplication()
@@ -102,9 +105,11 @@ void BenchApplication::CreateForms()
         return;
     forms_.MainPanel = keep(factory_->MainPanel(context_, forms_));
     forms_.MainPanel->SetProgramFolder(programFolder_);
-    // Temporary files of a run killed while it saved are of no use to anyone.
-    platform::removeStaleTemporaryFiles(context_.programFolder.empty() ? "." : context_.programFolder);
     forms_.MainPanel->FormCreate();
+    // Temporary files of a run killed while it saved are of no use to anyone.
+    const std::filesystem::path folder = context_.programFolder.empty() ? "." : context_.programFolder;
+    platform::removeStaleTemporaryFiles(folder);
+    platform::removeStaleTemporaryFiles(folder / "TEMP"); // the sample files of the temperature test
 
     forms_.QmBase = keep(factory_->QmBase(context_, forms_));
     forms_.QmBase->FormCreate();

@@ -14,6 +14,7 @@ class QWidget;
 
 namespace qm::platform {
 class Clock;
+class CloseRequest;
 class DialogService;
 class EventPump;
 } // namespace qm::platform
@@ -46,6 +47,8 @@ struct BenchServices {
     platform::EventPump& pump;
     platform::DialogService& dialogs;
     std::string programFolder; // empty: the executable's folder
+    // Marked when the program is asked to end; every wait gives up then.
+    const platform::CloseRequest* closeRequest = nullptr;
 };
 
 class BenchApplication {

@@ -2,6 +2,7 @@
 #include "bench/core/bench_application.h"
 #include "bench/core/forms/main_panel.h"
 #include "platform/clock.h"
+#include "platform/close_request.h"
 #include "platform/qt/close_request_bridge.h"
 #include "platform/qt/dialog_service.h"
 #include "platform/qt/qt_event_pump.h"
@@ -19,19 +20,29 @@ int main(int argc, char** argv)
 
     qm::platform::SystemClock clock;
     qm::platform::QtEventPump pump;
+    qm::platform::CloseRequest closeRequest;
     qm::platform::QtDialogService dialogs;
-    qm::bench::BenchApplication bench({clock, pump, dialogs, {}});
+    dialogs.setCloseRequest(&closeRequest);
+    qm::bench::BenchApplication bench({clock, pump, dialogs, {}, &closeRequest});
     bench.CreateForms();
 
     qm::bench::TMainPanel& mainPanel = bench.mainPanel();
-    // A termination request closes the main window as the user would.
-    qm::platform::CloseRequestBridge closeRequests(&mainPanel);
+    // A termination request closes the main window as the user would, saving
+    // what it can, whatever box is open at the time; the program then ends
+    // with exit code 0.
+    qm::platform::CloseRequestBridge closeRequests(&mainPanel, &closeRequest);
     QObject::connect(&mainPanel, &qm::bench::TMainPanel::mainClosed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
     mainPanel.FormActivate();
-    mainPanel.show();
-    app.exec();
+    // A request that came during the start-up (while one of its boxes was
+    // open, or before any event was handled) ends the program here.
+    if (!closeRequest.pending()) {
+        mainPanel.show();
+        app.exec();
+    }
+    if (closeRequest.pending())
+        mainPanel.close(); // saves unless the request's close already did
     bench.Shutdown();
     return 0;
 }

@@ -149,7 +149,7 @@ bool AdcCapture::finish(bool streamOff, bool pair)
         streamBit(false);
     }
     view_.setGaugeVisible(false);
-    if (Stopped)
+    if (Stopped || context_.waits.closeRequested())
         return false;
     if (KeptCount > 0 && !pair) {
         SampleMean = sum_ / KeptCount;

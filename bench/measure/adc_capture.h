@@ -119,7 +119,8 @@ private:
     void status(int panel, const std::string& text);
     void pump();
     std::uint8_t fieldValue(AdcField f) const;
-    bool targetReached() const { return KeptCount >= TargetCount || Stopped; }
+    // A close request ends the capture like the stop button, as a failure.
+    bool targetReached() const { return KeptCount >= TargetCount || Stopped || context_.waits.closeRequested(); }
 
     // Serial helpers for the RS232 link.
     int queued();

@@ -1,5 +1,7 @@
 #include "platform/qt/close_request_bridge.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -13,10 +15,15 @@ namespace {
 
 // The write end for the signal handler; -1 while no bridge is active.
 std::atomic<int> gWriteFd{-1};
+// The request the handler marks; null when the bridge was given none.
+std::atomic<CloseRequest*> gRequest{nullptr};
+static_assert(std::atomic<CloseRequest*>::is_always_lock_free);
 
 extern "C" void onCloseSignal(int signalNumber)
 {
     const int savedErrno = errno;
+    if (CloseRequest* request = gRequest.load())
+        request->request();
     const int fd = gWriteFd.load();
     if (fd >= 0) {
         const unsigned char byte = static_cast<unsigned char>(signalNumber);
@@ -28,8 +35,8 @@ extern "C" void onCloseSignal(int signalNumber)
 
 } // namespace
 
-CloseRequestBridge::CloseRequestBridge(QWidget* window, QObject* parent)
-    : QObject(parent), window_(window)
+CloseRequestBridge::CloseRequestBridge(QWidget* window, CloseRequest* request, QObject* parent)
+    : QObject(parent), window_(window), request_(request)
 {
     if (gWriteFd.load() >= 0)
         return; // another bridge owns the signals
@@ -37,6 +44,7 @@ CloseRequestBridge::CloseRequestBridge(QWidget* window, QObject* parent)
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     readFd_ = fds[0];
+    gRequest.store(request_);
     gWriteFd.store(fds[1]);
 
     struct sigaction action {};
@@ -45,6 +53,7 @@ CloseRequestBridge::CloseRequestBridge(QWidget* window, QObject* parent)
     action.sa_flags = SA_RESTART;
     if (::sigaction(SIGTERM, &action, &oldTerm_) != 0) {
         ::close(gWriteFd.exchange(-1));
+        gRequest.store(nullptr);
         ::close(readFd_);
         readFd_ = -1;
         return;
@@ -52,6 +61,7 @@ CloseRequestBridge::CloseRequestBridge(QWidget* window, QObject* parent)
     if (::sigaction(SIGINT, &action, &oldInt_) != 0) {
         ::sigaction(SIGTERM, &oldTerm_, nullptr);
         ::close(gWriteFd.exchange(-1));
+        gRequest.store(nullptr);
         ::close(readFd_);
         readFd_ = -1;
         return;
@@ -69,7 +79,24 @@ CloseRequestBridge::~CloseRequestBridge()
     ::sigaction(SIGINT, &oldInt_, nullptr);
     delete notifier_;
     ::close(gWriteFd.exchange(-1));
+    gRequest.store(nullptr);
     ::close(readFd_);
+}
+
+void CloseRequestBridge::dismissModalWindows()
+{
+    // Bounded: a window that refuses to go must not hold the close up.
+    QWidget* last = nullptr;
+    for (int round = 0; round < 32; ++round) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == last)
+            return;
+        last = modal;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
 }
 
 void CloseRequestBridge::onReadable()
@@ -85,8 +112,13 @@ void CloseRequestBridge::onReadable()
     if (received == 0)
         return;
     requests_ += received;
+    if (request_)
+        request_->request();
     emit closeRequested(last);
-    // Several signals in a row close the window once.
+    // A box open now (at start-up, or one the close itself raised) would hold
+    // the close up: it goes first. Several signals in a row close the window
+    // once; a window already closing goes on closing once its box is gone.
+    dismissModalWindows();
     if (window_)
         window_->close();
 }

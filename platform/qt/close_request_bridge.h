@@ -5,9 +5,16 @@
 // writes the signal number into a pipe; a socket notifier on the pipe's read
 // end does the close from the event loop. One bridge may exist at a time; the
 // previous signal handlers come back when it is destroyed.
+//
+// A close request is honoured whatever is on screen: the handler also marks
+// the CloseRequest it was given (so that busy waits give up at once), and the
+// close first ends every open modal window (a message box of the start-up or
+// of the close itself), each time a request comes.
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+
+#include "platform/close_request.h"
 
 #include <csignal>
 
@@ -18,7 +25,7 @@ namespace qm::platform {
 class CloseRequestBridge : public QObject {
     Q_OBJECT
 public:
-    explicit CloseRequestBridge(QWidget* window, QObject* parent = nullptr);
+    explicit CloseRequestBridge(QWidget* window, CloseRequest* request = nullptr, QObject* parent = nullptr);
     ~CloseRequestBridge() override;
     CloseRequestBridge(const CloseRequestBridge&) = delete;
     CloseRequestBridge& operator=(const CloseRequestBridge&) = delete;
@@ -34,8 +41,11 @@ signals:
 
 private:
     void onReadable();
+    // Ends the open modal windows, innermost first.
+    static void dismissModalWindows();
 
     QPointer<QWidget> window_;
+    CloseRequest* request_ = nullptr;
     QSocketNotifier* notifier_ = nullptr;
     int readFd_ = -1;
     bool active_ = false;

@@ -1,5 +1,7 @@
 #include "platform/qt/dialog_service.h"
 
+#include "platform/close_request.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -66,8 +68,12 @@ MessageButton escapeAnswer(unsigned buttons)
     return kButtonOk; // a box always has a button to close it with
 }
 
+bool QtDialogService::closing() const { return closeRequest_ != nullptr && closeRequest_->pending(); }
+
 MessageButton QtDialogService::message(QWidget* parent, const MessageRequest& request)
 {
+    if (closing())
+        return escapeAnswer(request.buttons ? request.buttons : unsigned(kButtonOk));
     QMessageBox box(qtIcon(request.icon), request.title, request.text, QMessageBox::NoButton, parent);
     unsigned buttons = request.buttons ? request.buttons : unsigned(kButtonOk);
     for (const ButtonPair& pair : kButtons)
@@ -86,6 +92,8 @@ MessageButton QtDialogService::message(QWidget* parent, const MessageRequest& re
 
 std::optional<QString> QtDialogService::openFileName(QWidget* parent, const FileRequest& request)
 {
+    if (closing())
+        return std::nullopt;
     const QString name = QFileDialog::getOpenFileName(parent, request.title, request.fileName, request.filter);
     if (name.isEmpty())
         return std::nullopt;
@@ -94,6 +102,8 @@ std::optional<QString> QtDialogService::openFileName(QWidget* parent, const File
 
 std::optional<QString> QtDialogService::saveFileName(QWidget* parent, const FileRequest& request)
 {
+    if (closing())
+        return std::nullopt;
     QFileDialog dialog(parent, request.title, request.fileName, request.filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -106,6 +116,8 @@ std::optional<QString> QtDialogService::saveFileName(QWidget* parent, const File
 
 std::optional<QColor> QtDialogService::color(QWidget* parent, const QColor& initial)
 {
+    if (closing())
+        return std::nullopt;
     const QColor chosen = QColorDialog::getColor(initial, parent);
     if (!chosen.isValid())
         return std::nullopt;
@@ -114,6 +126,8 @@ std::optional<QColor> QtDialogService::color(QWidget* parent, const QColor& init
 
 std::optional<QFont> QtDialogService::font(QWidget* parent, const QFont& initial)
 {
+    if (closing())
+        return std::nullopt;
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, initial, parent);
     if (!ok)

@@ -61,14 +61,24 @@ public:
 // button (Cancel, No, Abort, Ignore in that order), else its only button.
 MessageButton escapeAnswer(unsigned buttons);
 
+class CloseRequest;
+
+// Once a close is requested no window is opened any more: a box gives its
+// escape answer and a file, colour or font dialog is cancelled.
 class QtDialogService final : public DialogService {
 public:
+    void setCloseRequest(const CloseRequest* request) { closeRequest_ = request; }
+
     MessageButton message(QWidget* parent, const MessageRequest& request) override;
     std::optional<QString> openFileName(QWidget* parent, const FileRequest& request) override;
     std::optional<QString> saveFileName(QWidget* parent, const FileRequest& request) override;
     std::optional<QColor> color(QWidget* parent, const QColor& initial) override;
     std::optional<QFont> font(QWidget* parent, const QFont& initial) override;
     bool openDocument(QWidget* parent, const QString& path) override;
+
+private:
+    bool closing() const;
+    const CloseRequest* closeRequest_ = nullptr;
 };
 
 class ScriptedDialogService final : public DialogService {

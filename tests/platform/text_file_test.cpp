@@ -168,6 +168,10 @@ TEST_F(TextFiles, OnlyRegularFilesWithinTheLimitAreRead)
     EXPECT_FALSE(readFileBytes(dir.file("StepADC.txt"), &error).has_value());
     EXPECT_NE(error.find("larger than"), std::string::npos) << error;
 
+    // Nor is the FIFO replaced by a write.
+    EXPECT_FALSE(writeTextLines(dir.file("QmADC.cfg"), {"new"}, kCrLf, &error));
+    EXPECT_TRUE(fs::is_fifo(dir.file("QmADC.cfg")));
+
     fs::resize_file(dir.file("StepADC.txt"), kMaxTextFileSize);
     EXPECT_EQ(readFileBytes(dir.file("StepADC.txt")).value().size(), kMaxTextFileSize);
     EXPECT_FALSE(readFileBytes(dir.file("StepADC.txt"), &error, 100).has_value());

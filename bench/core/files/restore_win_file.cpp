@@ -1,5 +1,7 @@
 #include "bench/core/files/restore_win_file.h"
 
+#include <algorithm>
+
 #include "platform/text_file.h"
 
 #include <array>
@@ -178,6 +180,13 @@ WindowRect ClampPlacementToScreen(WindowRect rect, int screenWidth, int screenHe
         rect.Left = screenWidth - rect.Width;
     if (rect.Top > screenHeight - kEdgeMargin)
         rect.Top = screenHeight - rect.Height;
+    // Nor may it lie wholly left of or above the screen, or have no size.
+    if (rect.Left + rect.Width < kEdgeMargin)
+        rect.Left = 0;
+    if (rect.Top + rect.Height < kEdgeMargin)
+        rect.Top = 0;
+    rect.Width = std::max(rect.Width, 0);
+    rect.Height = std::max(rect.Height, 0);
     return rect;
 }
 

@@ -528,7 +528,10 @@ void TMainPanel::Menu_ReadRAMClick()
     if (!forms_.QmUp)
         return;
     QmUpRamReadLink link(*forms_.QmUp);
-    ReadRam(context_.state, link, *this);
+    // A short reply or a silent chip is worth saying: the image is only
+    // partly fresh now.
+    if (ReadRam(context_.state, link, *this) == ReadRamResult::ReadFailed)
+        setStatusText(0, kReadRamFailedText);
 }
 
 void TMainPanel::SMenu_OptionClick()

@@ -104,15 +104,28 @@ bool TRestoreWin::ApplyPlacement(const PlacedForm& placed)
     QWidget* w = placed.Form.data();
     if (!w || !placed.DesignedPosition)
         return false;
-    const PlacementEntry* e = placements_.find(NameOf(placed));
-    if (!e)
+    const PlacementEntry* found = placements_.find(NameOf(placed));
+    if (!found)
         return false;
-    w->move(e->Left, e->Top);
+    // Whatever the state, the remembered place of a sizeable form is fitted
+    // to the screen before the form gets it: a maximized form still keeps (and allocates for) its
+    // normal size, and the fitted place is what the close writes back.
+    PlacementEntry e = *found;
+    if (const QSize screen = screenSize(); placed.Sizeable && !screen.isEmpty()) {
+        const WindowRect fitted
+            = ClampPlacementToScreen({e.Left, e.Top, e.Width, e.Height}, screen.width(), screen.height());
+        e.Left = fitted.Left;
+        e.Top = fitted.Top;
+        e.Width = fitted.Width;
+        e.Height = fitted.Height;
+        placements_.store(e);
+    }
+    w->move(e.Left, e.Top);
     if (placed.Sizeable)
-        w->resize(e->Width, e->Height);
-    w->setWindowState(QtState(e->WindowState));
+        w->resize(e.Width, e.Height);
+    w->setWindowState(QtState(e.WindowState));
     ClampToScreen(placed);
-    if (AutoShow && e->Visible)
+    if (AutoShow && e.Visible)
         w->show();
     return true;
 }
@@ -138,7 +151,7 @@ QSize TRestoreWin::screenSize() const
     if (screenSize_)
         return *screenSize_;
     if (const QScreen* s = QGuiApplication::primaryScreen())
-        return s->size();
+        return s->availableGeometry().size();
     return {};
 }
 

@@ -1,8 +1,5 @@
 #include "bench/core/link/read_ram.h"
 
-#include "bench/core/link/chip_link.h"
-#include "bench/core/forms/qm_up.h"
-
 #include <algorithm>
 
 namespace qm::bench {
@@ -10,9 +7,9 @@ namespace qm::bench {
 namespace {
 
 constexpr std::uint16_t kUsbBlock = 64;
-// The RS232 frame carries its count in one byte; a bank half longer than this
-// is read in several frames so no reply is cut short.
-constexpr std::uint16_t kRs232MaxRead = 128;
+// The RS232 frame carries its count in one byte: a bank half of up to 255
+// bytes is one frame, a longer one is read in several.
+constexpr std::uint16_t kRs232MaxRead = 255;
 
 void AddBytes(std::vector<RamRead>& plan, std::uint32_t first, std::uint32_t count, std::uint32_t block)
 {
@@ -80,17 +77,6 @@ std::vector<RamRead> ReadRamPlan(std::uint16_t interfaceKind, const ChipDefiniti
     default: return {};
     }
 }
-
-bool ChipLinkRamReadLink::ReadBytes(std::uint16_t address, std::uint16_t count)
-{
-    return link_.ReadBytes(address, count);
-}
-
-void ChipLinkRamReadLink::SetImage(int address, std::uint8_t value) { link_.SetImage(address, value); }
-
-bool QmUpRamReadLink::ReadBytes(std::uint16_t address, std::uint16_t count) { return up_.ReadBytes(address, count); }
-
-void QmUpRamReadLink::SetImage(int address, std::uint8_t value) { up_.SetImage(address, value); }
 
 ReadRamResult ReadRam(BenchState& state, RamReadLink& link, ChipLinkHost& host)
 {

@@ -37,25 +37,24 @@ public:
     virtual void SetImage(int address, std::uint8_t value) = 0;
 };
 
-class ChipLinkRamReadLink final : public RamReadLink {
+// "Read RAM" over anything with the chip link's ReadBytes and SetImage: the
+// chip link itself or the chip link form in front of it.
+template <class Link>
+class RamReadLinkOf final : public RamReadLink {
 public:
-    explicit ChipLinkRamReadLink(ChipLink& link) : link_(link) {}
-    bool ReadBytes(std::uint16_t address, std::uint16_t count) override;
-    void SetImage(int address, std::uint8_t value) override;
+    explicit RamReadLinkOf(Link& link) : link_(link) {}
+    bool ReadBytes(std::uint16_t address, std::uint16_t count) override { return link_.ReadBytes(address, count); }
+    void SetImage(int address, std::uint8_t value) override { link_.SetImage(address, value); }
 
 private:
-    ChipLink& link_;
+    Link& link_;
 };
 
-class QmUpRamReadLink final : public RamReadLink {
-public:
-    explicit QmUpRamReadLink(TQm_UP& up) : up_(up) {}
-    bool ReadBytes(std::uint16_t address, std::uint16_t count) override;
-    void SetImage(int address, std::uint8_t value) override;
+using ChipLinkRamReadLink = RamReadLinkOf<ChipLink>;
+using QmUpRamReadLink = RamReadLinkOf<TQm_UP>;
 
-private:
-    TQm_UP& up_;
-};
+// The status text of a "Read RAM" that stopped at a failed read.
+inline constexpr const char* kReadRamFailedText = "Read RAM failed: the chip did not answer in full";
 
 enum class ReadRamResult {
     Done,        // every read succeeded and the panels were refreshed

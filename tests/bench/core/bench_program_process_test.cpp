@@ -8,6 +8,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -114,5 +116,57 @@ TEST_P(BenchProgramProcess, StartsInItsFolderAndEndsCleanlyOnATerminationSignal)
 }
 
 INSTANTIATE_TEST_SUITE_P(TermAndInt, BenchProgramProcess, testing::Values(SIGTERM, SIGINT));
+
+// Awkward moments for a close request: a box open at start-up, a settings
+// file that is a FIFO, a close that cannot save. Each time the program saves
+// what it can and ends with exit code 0.
+struct AwkwardCase {
+    const char* name;
+    std::function<void(const fs::path& folder)> prepare;
+    std::function<void(const fs::path& folder)> check;
+};
+
+void PrintTo(const AwkwardCase& c, std::ostream* os) { *os << c.name; }
+
+class BenchProgramCloseRequest : public testing::TestWithParam<AwkwardCase> {};
+
+TEST_P(BenchProgramCloseRequest, EndsWithExitCodeZero)
+{
+    qm::test::TempDir folder;
+    fs::copy(QM_SHIPPED_INCLUDE_DIR, folder.file("INCLUDE"), fs::copy_options::recursive);
+    GetParam().prepare(folder.path());
+    BenchProgram program(folder.path());
+    ASSERT_TRUE(program.started());
+    // Up far enough to have looked at its files (a missing one is written).
+    ASSERT_TRUE(waitFor([&] { return fs::exists(folder.file("StepADC.txt")) && fs::exists(folder.file("QmADC.cfg")); }));
+    std::this_thread::sleep_for(300ms);
+    program.signal(SIGTERM);
+    const auto status = program.waitForExit();
+    ASSERT_TRUE(status.has_value()) << "the program did not end after the signal";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    GetParam().check(folder.path());
+}
+
+const AwkwardCase kAwkwardCases[] = {
+    {"StartUpBoxOpen",
+        [](const fs::path& folder) {
+            // Not one number where numbers belong: a problem box at start-up.
+            std::ofstream(folder / "StepADC.txt", std::ios::binary) << "garbage\r\n";
+        },
+        [](const fs::path& folder) {
+            const std::string closed = readBytes(folder / "QmADC.cfg");
+            EXPECT_EQ(closed.rfind("QM720x ENOB V1.3\r\n   0   5  15   5   0\r\n", 0), 0u) << closed;
+        }},
+    {"SettingsFileIsAFifo",
+        [](const fs::path& folder) { ASSERT_EQ(::mkfifo((folder / "QmADC.cfg").c_str(), 0600), 0); },
+        [](const fs::path& folder) { EXPECT_TRUE(fs::is_fifo(folder / "QmADC.cfg")); }},
+    {"SettingsCannotBeSaved",
+        [](const fs::path& folder) { fs::create_directory(folder / "QmADC.cfg"); },
+        [](const fs::path& folder) { EXPECT_TRUE(fs::is_directory(folder / "QmADC.cfg")); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Awkward, BenchProgramCloseRequest, testing::ValuesIn(kAwkwardCases),
+    [](const testing::TestParamInfo<AwkwardCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "bench/measure/adc_capture.h"
 
 #include "platform/clock.h"
+#include "platform/close_request.h"
 #include "platform/event_pump.h"
 #include "platform/serial_port.h"
 #include "tests/support/callback_event_pump.h"
@@ -313,6 +314,26 @@ TEST_F(AdcCaptureTest, StopDuringCaptureReturnsFalseAndClearsStreamBit)
     EXPECT_FALSE(view.gaugeVisible);
     EXPECT_EQ(link.log.back(), "W240");
     EXPECT_EQ(link.image[240] & 0x02, 0);
+}
+
+TEST_F(AdcCaptureTest, ACloseRequestEndsTheCaptureAsAFailure)
+{
+    state().ChipState.InterfaceKind = kLinkSpecial;
+    link.perRound = 30;
+    for (auto b : lsbRecords(ramp(7, 200)))
+        link.stream.push_back(b);
+    platform::CloseRequest request;
+    context.waits.setCloseRequest(&request);
+    pump.handler = [&] {
+        if (capture.KeptCount > 0)
+            request.request();
+    };
+    capture.SampleMean = 123;
+    EXPECT_FALSE(start());
+    EXPECT_LT(capture.KeptCount, 32);
+    EXPECT_EQ(capture.SampleMean, 123);
+    EXPECT_EQ(link.image[240] & 0x02, 0) << "the stream bit is still cleared";
+    context.waits.setCloseRequest(nullptr);
 }
 
 TEST_F(AdcCaptureTest, LinkKindWithoutCaptureKeepsNothingAndReturnsTrue)

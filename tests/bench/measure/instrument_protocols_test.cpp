@@ -7,8 +7,11 @@
 #include "platform/event_pump.h"
 #include "tests/support/sim_instrument_peers.h"
 #include "tests/support/sim_instrument_port.h"
+#include "platform/close_request.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <array>
 #include <memory>
@@ -45,6 +48,38 @@ protected:
     BenchContext context{clock, pump, status};
     InstrumentProtocols io{context};
 };
+
+TEST_F(InstrumentProtocolsTest, ACloseRequestEndsEveryInstrumentWaitWithinATenthOfASecond)
+{
+    std::unique_ptr<platform::CloseRequest> request;
+    std::int64_t requestAt = 0;
+    clock.addListener([&](std::int64_t now) {
+        if (request && now >= requestAt)
+            request->request();
+    });
+    std::string reply;
+    int length = 0;
+    const struct {
+        const char* name;
+        DevcRS232* port;
+        std::function<bool()> operation; // true when the instrument answered
+    } cases[] = {
+        {"chamber read", &context.state.ChamberPort, [&] { return io.ReadChamberWords(16, 1); }},
+        {"power-supply query", &context.state.PowerPort, [&] { return io.SendQuery(context.state.PowerPort, "*IDN?", reply); }},
+        {"calibrator line", &context.state.FlukePort, [&] { return io.ReadLine(context.state.FlukePort) > 0; }},
+        {"meter query", &context.state.MeterPorts[0], [&] { return io.MeterQuery(0, length); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        attach(*c.port); // a silent instrument
+        request = std::make_unique<platform::CloseRequest>();
+        context.waits.setCloseRequest(request.get());
+        requestAt = now() + 250;
+        EXPECT_FALSE(c.operation());
+        EXPECT_LE(now(), requestAt + 100) << "gave up " << now() - requestAt << " ms late";
+    }
+    context.waits.setCloseRequest(nullptr);
+}
 
 // ---- chamber controller ----
 

@@ -1,5 +1,11 @@
 #include "platform/qt/close_request_bridge.h"
 
+#include "platform/close_request.h"
+#include "platform/qt/dialog_service.h"
+
+#include <QApplication>
+#include <QTimer>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,7 +15,9 @@
 
 namespace {
 
+using qm::platform::CloseRequest;
 using qm::platform::CloseRequestBridge;
+using qm::platform::QtDialogService;
 
 class CountingWindow : public QWidget {
 public:
@@ -107,6 +115,95 @@ TEST(CloseRequestBridge, AWindowGoneBeforeTheSignalIsNotTouched)
     delete window;
     ::raise(SIGTERM);
     ASSERT_TRUE(pumpUntil([&] { return bridge.requests() == 1; }));
+}
+
+// A real box on the offscreen platform; a watchdog ends it should the code
+// under test fail to, so that a fault fails the test instead of hanging it.
+qm::platform::MessageButton askWithRealBox(QtDialogService& dialogs, QWidget* parent)
+{
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    watchdog.start(20000);
+    qm::platform::MessageRequest request;
+    request.text = QStringLiteral("The settings were not saved");
+    request.buttons = qm::platform::kButtonOk | qm::platform::kButtonCancel;
+    return dialogs.message(parent, request);
+}
+
+TEST(CloseRequestBridge, ARequestEndsAnOpenBoxMarksTheRequestAndClosesTheWindow)
+{
+    CountingWindow window;
+    window.show();
+    CloseRequest request;
+    CloseRequestBridge bridge(&window, &request);
+    ASSERT_TRUE(bridge.isActive());
+    QtDialogService dialogs; // shows every box, as at start-up
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer::singleShot(50, [] { ::raise(SIGTERM); });
+    EXPECT_EQ(askWithRealBox(dialogs, &window), qm::platform::kButtonCancel);
+    EXPECT_LT(elapsed.elapsed(), 15000) << "the box stayed open";
+    EXPECT_TRUE(request.pending());
+    ASSERT_TRUE(pumpUntil([&] { return window.closes > 0; }));
+    EXPECT_FALSE(window.isVisible());
+
+    // Once a close is requested, no box opens any more.
+    dialogs.setCloseRequest(&request);
+    QTimer::singleShot(0, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ADD_FAILURE() << "a box opened after the close request";
+            modal->close();
+        }
+    });
+    elapsed.restart();
+    EXPECT_EQ(askWithRealBox(dialogs, &window), qm::platform::kButtonCancel);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QCoreApplication::processEvents();
+}
+
+// A window whose close asks something, like a main window that could not
+// save its settings.
+class AskingWindow : public QWidget {
+public:
+    explicit AskingWindow(QtDialogService& dialogs) : dialogs_(dialogs) {}
+    int closes = 0;
+    int asked = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        ++closes;
+        askWithRealBox(dialogs_, this);
+        ++asked;
+        event->accept();
+    }
+
+private:
+    QtDialogService& dialogs_;
+};
+
+TEST(CloseRequestBridge, ARequestWhileTheClosesOwnBoxIsOpenEndsTheClose)
+{
+    QtDialogService dialogs;
+    AskingWindow window(dialogs);
+    window.show();
+    CloseRequest request;
+    CloseRequestBridge bridge(&window, &request);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // The user closes the window; while its box is open, requests come.
+    QTimer::singleShot(50, [] { ::raise(SIGTERM); });
+    QTimer::singleShot(60, [] { ::raise(SIGINT); });
+    window.close();
+    EXPECT_LT(elapsed.elapsed(), 15000) << "the request was swallowed";
+    EXPECT_EQ(window.closes, 1);
+    EXPECT_EQ(window.asked, 1);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(request.pending());
 }
 
 } // namespace

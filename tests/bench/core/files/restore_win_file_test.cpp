@@ -146,6 +146,7 @@ TEST(RestoreWinFile, ClampKeepsSizeableWindowsOnTheScreen)
         {"too wide and too tall shrink to the screen", {0, 0, 2000, 900}, {0, 0, 1024, 768}},
         {"shrunk first, then moved", {1500, 1000, 2000, 900}, {0, 0, 1024, 768}},
         {"negative edges are left alone", {-50, -30, 300, 200}, {-50, -30, 300, 200}},
+        {"wholly left of or above the screen comes back", {-5000, -90000, 300, 200}, {0, 0, 300, 200}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ClampPlacementToScreen(c.in, 1024, 768), c.out) << c.name;

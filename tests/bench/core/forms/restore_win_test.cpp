@@ -94,6 +94,42 @@ TEST_F(RestoreWinTest, MaximizedFormIsWrittenAsOneAndComesBackMaximized)
     EXPECT_TRUE(again->windowState() & Qt::WindowMaximized);
 }
 
+TEST_F(RestoreWinTest, HugeOrDistantPlacesAreFittedToTheScreenWhateverTheState)
+{
+    struct Case {
+        const char* line;
+        QRect normal; // what the form gets (and keeps for its normal state)
+    };
+    const Case cases[] = {
+        {"    0    0 30000 30000    1    1", {0, 0, 1024, 768}},     // maximized, giant
+        {"    0    0 65535 65535    2    1", {0, 0, 1024, 768}},     // minimized, giant
+        {"  100  100 30000  300    0    1", {100, 100, 1024, 300}},  // normal, too wide
+        {"-50000 90000  400  300    1    1", {0, 468, 400, 300}},    // far away
+        {"-50000 -90000  400  300    0    1", {0, 0, 400, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        writeFile({"1.10", "1", "MainPanel", c.line});
+        auto main = makeForm("MainPanel", {0, 0, 100, 100});
+        auto restorer = component();
+        restorer->SetForms({{main.get()}});
+        restorer->ActivateHook();
+        const QRect normal = main->windowState() == Qt::WindowNoState ? main->geometry() : main->normalGeometry();
+        EXPECT_LE(normal.width(), 1024);
+        EXPECT_LE(normal.height(), 768);
+        EXPECT_EQ(normal.size(), c.normal.size());
+        const PlacementEntry* kept = restorer->Placements().find("MainPanel");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(QRect(kept->Left, kept->Top, kept->Width, kept->Height), c.normal);
+        // What the close writes back is the fitted place, not the giant one.
+        restorer->SavePlacements();
+        const auto saved = LoadPlacementFile(dir.file("Qm7206HID.wst"));
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_LE(saved[0].Width, 1024);
+        EXPECT_LE(saved[0].Height, 768);
+    }
+}
+
 TEST_F(RestoreWinTest, ApplyingFollowsFormKindAndSettings)
 {
     writeFile({"1.10", "1", "MainPanel", " 1010  760  300  200    0    1"});

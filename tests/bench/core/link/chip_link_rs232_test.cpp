@@ -3,6 +3,7 @@
 // for the line errors a pseudo-terminal cannot produce.
 #include "bench/core/link/chip_link.h"
 
+#include "platform/close_request.h"
 #include "platform/serial_port.h"
 #include "tests/bench/core/link/chip_link_fixture.h"
 #include "tests/support/pty_pair.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 namespace qm::bench::test {
 namespace {
@@ -98,6 +100,30 @@ TEST_F(ChipLinkRs232Test, LineErrorsShowInStatusPanelOne)
         EXPECT_EQ(status.statusText(1), c.shown);
         EXPECT_EQ(state().Serial.ErrorWord, c.replyErrors);
         EXPECT_EQ(port->written.at(1), (Bytes{0xC0, 0x02, 0x01, 0x02}));
+    }
+}
+
+TEST_F(ChipLinkRs232Test, ACloseRequestEndsABusyLinkWithinATenthOfASecond)
+{
+    platform::CloseRequest request;
+    context.waits.setCloseRequest(&request);
+    const std::int64_t requestAt = clock.nowMs() + 250;
+    clock.addListener([&](std::int64_t now) {
+        if (now >= requestAt)
+            request.request();
+    });
+    const struct {
+        const char* name;
+        std::function<bool()> operation;
+    } cases[] = {
+        {"read from a silent chip", [&] { return link.ReadBytes(0, 16); }},
+        {"write to a silent chip", [&] { return link.WriteBytes(0x10, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        usePort(std::make_shared<ScriptedPort>()); // never answers
+        EXPECT_FALSE(c.operation());
+        EXPECT_LE(clock.nowMs(), requestAt + 100) << "gave up " << clock.nowMs() - requestAt << " ms late";
     }
 }
 

@@ -34,6 +34,16 @@ TEST_F(ReadRamMenuTest, WithoutAnAdapterNothingChanges)
     chip().RegImage.fill(0x5A);
     menu("Menu_ReadRAM")->trigger();
     EXPECT_EQ(chip().RegImage[0], 0x5A);
+    EXPECT_EQ(main().statusText(0), kReadRamFailedText);
+}
+
+TEST_F(ReadRamMenuTest, ASilentChipOnRs232IsReportedInTheStatusBar)
+{
+    start();
+    chip().InterfaceKind = kLinkRs232; // no port answers
+    main().setStatusText(0, "");
+    menu("Menu_ReadRAM")->trigger();
+    EXPECT_EQ(main().statusText(0), kReadRamFailedText);
 }
 
 } // namespace

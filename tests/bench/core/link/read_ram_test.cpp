@@ -61,8 +61,12 @@ TEST(ReadRamPlan, ReadsOfEachLinkKind)
             with(rs232Base,
                 {B(300, 2), B(302, 2), B(600, 2), B(602, 2), B(400, 2), B(402, 2), B(800, 2), B(802, 2), B(900, 2),
                     B(902, 2)})},
+        {"rs232, halves of 255 are one frame each", kLinkRs232, WithRanges({{1, {256, 765}}}),
+            with(rs232Base, {B(256, 255), B(511, 255)})},
+        {"rs232, a half of 129 is one frame", kLinkRs232, WithRanges({{1, {256, 513}}}),
+            with(rs232Base, {B(256, 129), B(385, 129)})},
         {"rs232, a half beyond one frame is split", kLinkRs232, WithRanges({{2, {256, 1023}}}),
-            with(rs232Base, {B(256, 128), B(384, 128), B(512, 128), B(640, 128), B(768, 128), B(896, 128)})},
+            with(rs232Base, {B(256, 255), B(511, 129), B(640, 255), B(895, 129)})},
         {"qm7200, two registers", kLinkQm7200, WithRanges({{1, {256, 383}}}),
             {{RamRead::Kind::Qm7200Register, 0, 0}, {RamRead::Kind::Qm7200Register, 1, 0}}},
         {"spi reads nothing", kLinkSpi, {}, {}},
@@ -201,6 +205,16 @@ TEST_F(ReadRamSerialTest, BankIsReadInTwoHalvesIntoTheImage)
             EXPECT_EQ(image()[a], peer.memory[a]) << a;
     }
     EXPECT_EQ(image()[261], 0xEE);
+}
+
+TEST_F(ReadRamSerialTest, ABankHalfOfUpTo255BytesIsOneFrame)
+{
+    state().Definition = WithRanges({{1, {256, 655}}});
+    ASSERT_EQ(run(), ReadRamResult::Done);
+    const std::vector<Bytes> halves(peer.frames.end() - 2, peer.frames.end());
+    EXPECT_EQ(halves, (std::vector<Bytes>{{0xC0, 0, 1, 200}, {0xC0, 200, 1, 200}}));
+    for (int a = 256; a <= 655; ++a)
+        EXPECT_EQ(image()[a], peer.memory[a]) << a;
 }
 
 TEST_F(ReadRamSerialTest, ShortReplyEndsTheCommand)
