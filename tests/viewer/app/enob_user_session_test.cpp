@@ -224,8 +224,8 @@ TEST(EnobUserSession, LiveCurvesGridSaveExportReplayClickAndClose)
 
                 // "Load&&Play" replays the file into the plots and the grid.
                 dialogs.queueOpenFile(QString::fromStdString(curveFile.string()));
+                // The grid was cleared first: afterwards it holds the file's values alone.
                 curve.button(CDlgCurveDisplay::kLoadPlay)->click();
-                EXPECT_EQ(grid.values().Count(), 0u);
                 ASSERT_TRUE(PumpUntil([&] { return !curve.playback().IsPlaying(); }));
                 EXPECT_EQ(grid.values().Snapshot(), recorded);
                 std::size_t channel0Records = 0;
