@@ -69,6 +69,13 @@ SampleGrid::SampleGrid(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setMinimumSectionSize(1);
+    // Narrow columns hold six or seven digits: no ellipsis, little padding.
+    setTextElideMode(Qt::ElideNone);
+    setStyleSheet(QStringLiteral("QTableView::item { padding: 0px 1px; }"));
+    QFont small = font();
+    if (small.pointSizeF() > 8.0)
+        small.setPointSizeF(small.pointSizeF() - 1.0);
+    setFont(small);
 }
 
 void SampleGrid::SetDefaultColWidth(int width)

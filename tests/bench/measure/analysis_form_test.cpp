@@ -15,6 +15,8 @@
 #include "tests/support/sim_chip_serial_peer.h"
 
 #include <QCheckBox>
+#include <QImage>
+#include <QPainter>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <random>
 #include <sstream>
 
 namespace qm::bench {
@@ -403,6 +407,43 @@ TEST_F(AnalysisFormRs232Test, CatchOverTheSerialChipKeepsRecordsAfterTheFirstSix
     const auto lines = Lines(exportBytes());
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "-14, -13, -12, -11, -10, -9, -8, -7, -6, -5, -4, -3, -2, -1, 0, 1, ");
+}
+
+} // namespace
+} // namespace qm::bench
+
+namespace qm::bench {
+namespace {
+
+// Writes the README's picture of the form after a capture (grid and
+// figures above, the chart below) when QM_DOC_SHOTS names a folder.
+TEST_F(AnalysisFormTest, PictureForTheReadme)
+{
+    const char* folderName = std::getenv("QM_DOC_SHOTS");
+    if (folderName == nullptr)
+        GTEST_SKIP() << "set QM_DOC_SHOTS to a folder to write the picture";
+    choose(form().NPointIndex, 8); // 8192
+    choose(form().TXScale, kScale24);
+    form().EREFV->setText(QStringLiteral("1.2"));
+    std::mt19937 gen(5);
+    std::normal_distribution<double> noise(0.0, 3.0);
+    backend.chip().adcWave = [&](std::uint64_t k) {
+        return static_cast<std::int32_t>(std::lround(812345 + 6 * std::sin(k / 700.0) + noise(gen)));
+    };
+    form().setWindowFlags(Qt::Window);
+    form().resize(980, 520);
+    form().show();
+    form().CatchADC->click();
+    const QImage grid = form().grab().toImage();
+    form().ShowChart->click();
+    const QImage chart = form().grab().toImage();
+    QImage both(grid.width(), grid.height() + chart.height(), QImage::Format_RGB32);
+    both.fill(Qt::white);
+    QPainter p(&both);
+    p.drawImage(0, 0, grid);
+    p.drawImage(0, grid.height(), chart);
+    p.end();
+    ASSERT_TRUE(both.save(QString::fromLocal8Bit(folderName) + QStringLiteral("/analysis_form.png")));
 }
 
 } // namespace
