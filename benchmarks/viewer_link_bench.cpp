@@ -331,11 +331,16 @@ void BM_LinkToViewAgainstBareHandshake(benchmark::State& state)
         state.SkipWithError("cannot set up the link objects or the viewer");
         return;
     }
-    // Records per round: as many as the bare handshake carries in the target time.
+    // Records per round: as many as the bare handshake carries in the target
+    // time, at the better of two tries (a busy machine slows one down).
     int count = 2000;
-    if (auto t = bare.Round(count, perMessage))
-        count = std::clamp(static_cast<int>(count * (std::chrono::duration<double>(kRoundTarget).count() / *t)), 500,
-            200000);
+    double fastest = 0;
+    for (int i = 0; i < 2; ++i)
+        if (auto t = bare.Round(count, perMessage); t && (fastest == 0 || *t < fastest))
+            fastest = *t;
+    if (fastest > 0)
+        count = std::clamp(static_cast<int>(count * (std::chrono::duration<double>(kRoundTarget).count() / fastest)),
+            500, 200000);
     count -= count % kChannels;
 
     std::vector<double> ratios;
