@@ -365,7 +365,13 @@ void BM_LinkToViewAgainstBareHandshake(benchmark::State& state)
         }
         state.SetIterationTime(*r);
         ratios.push_back(*b / *r);
-        if (std::getenv("QM_BENCH_ROUNDS")) std::fprintf(stderr, "round %d: written %.1f ms real %.1f ms bare %.1f ms calls %llu wakes %llu\n", round, real.lastWriteSeconds * 1e3, *r * 1e3, *b * 1e3, (unsigned long long)real.lastHandOvers, (unsigned long long)real.lastBatches);
+        // QM_BENCH_ROUNDS=1 shows each round (how much of the real path's time
+        // the handshake itself took, and how much came after it).
+        if (std::getenv("QM_BENCH_ROUNDS"))
+            std::fprintf(stderr, "round %d: records written in %.1f ms, all samples in the view at %.1f ms; bare %.1f ms; "
+                                 "%llu window calls, %llu process wake-ups\n",
+                round, real.lastWriteSeconds * 1e3, *r * 1e3, *b * 1e3,
+                static_cast<unsigned long long>(real.lastHandOvers), static_cast<unsigned long long>(real.lastBatches));
         handOvers += static_cast<double>(real.lastHandOvers);
         batches += static_cast<double>(real.lastBatches);
         bareSeconds += *b;
