@@ -331,11 +331,16 @@ void BM_LinkToViewAgainstBareHandshake(benchmark::State& state)
         state.SkipWithError("cannot set up the link objects or the viewer");
         return;
     }
-    // Records per round: as many as the bare handshake carries in the target time.
+    // Records per round: as many as the bare handshake carries in the target
+    // time, at the better of two tries (a busy machine slows one down).
     int count = 2000;
-    if (auto t = bare.Round(count, perMessage))
-        count = std::clamp(static_cast<int>(count * (std::chrono::duration<double>(kRoundTarget).count() / *t)), 500,
-            200000);
+    double fastest = 0;
+    for (int i = 0; i < 2; ++i)
+        if (auto t = bare.Round(count, perMessage); t && (fastest == 0 || *t < fastest))
+            fastest = *t;
+    if (fastest > 0)
+        count = std::clamp(static_cast<int>(count * (std::chrono::duration<double>(kRoundTarget).count() / fastest)),
+            500, 200000);
     count -= count % kChannels;
 
     std::vector<double> ratios;
@@ -360,7 +365,13 @@ void BM_LinkToViewAgainstBareHandshake(benchmark::State& state)
         }
         state.SetIterationTime(*r);
         ratios.push_back(*b / *r);
-        if (std::getenv("QM_BENCH_ROUNDS")) std::fprintf(stderr, "round %d: written %.1f ms real %.1f ms bare %.1f ms calls %llu wakes %llu\n", round, real.lastWriteSeconds * 1e3, *r * 1e3, *b * 1e3, (unsigned long long)real.lastHandOvers, (unsigned long long)real.lastBatches);
+        // QM_BENCH_ROUNDS=1 shows each round (how much of the real path's time
+        // the handshake itself took, and how much came after it).
+        if (std::getenv("QM_BENCH_ROUNDS"))
+            std::fprintf(stderr, "round %d: records written in %.1f ms, all samples in the view at %.1f ms; bare %.1f ms; "
+                                 "%llu window calls, %llu process wake-ups\n",
+                round, real.lastWriteSeconds * 1e3, *r * 1e3, *b * 1e3,
+                static_cast<unsigned long long>(real.lastHandOvers), static_cast<unsigned long long>(real.lastBatches));
         handOvers += static_cast<double>(real.lastHandOvers);
         batches += static_cast<double>(real.lastBatches);
         bareSeconds += *b;
