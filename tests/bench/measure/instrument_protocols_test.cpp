@@ -8,6 +8,7 @@
 #include "tests/support/sim_instrument_peers.h"
 #include "tests/support/sim_instrument_port.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -191,6 +192,7 @@ struct LineCase {
     std::string line;
     std::int64_t minElapsed;
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadLineTest : public InstrumentProtocolsTest, public ::testing::WithParamInterface<LineCase> {};
 

@@ -4,6 +4,7 @@
 #include "tests/viewer/link/recording_sink.h"
 #include "tests/viewer/link/wait_for.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -172,6 +173,7 @@ struct LengthCase {
     std::uint16_t lengthField;
     bool delivered;
 };
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
 
 class OversizedLength : public ::testing::TestWithParam<LengthCase> {};
 
@@ -245,6 +247,7 @@ struct PresenceCase {
     bool connected;
     int openBeforeClose;
 };
+void PrintTo(const PresenceCase& c, std::ostream* os) { *os << c.name; }
 
 class Presence : public ::testing::TestWithParam<PresenceCase> {};
 

@@ -3,6 +3,7 @@
 #include "tests/viewer/link/raw_producer.h"
 #include "tests/viewer/link/recording_sink.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -51,6 +52,7 @@ struct DecoderCase {
     std::function<void(Harness&)> script;
     std::vector<LiveSample> expected;
 };
+void PrintTo(const DecoderCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<DecoderCase> DecoderCases()
 {
@@ -215,6 +217,7 @@ struct SpreadCase {
     std::uint32_t span;
     std::vector<std::uint32_t> expected; // relative to the start
 };
+void PrintTo(const SpreadCase& c, std::ostream* os) { *os << c.n << " samples over " << c.span; }
 
 class SpreadStampCases : public ::testing::TestWithParam<SpreadCase> {};
 
