@@ -73,6 +73,15 @@ int main(int argc, char** argv)
     main.FormActivate();
     main.show();
     settle(800);
+    qm::bench::BenchForms& forms = bench.forms();
+    bool ok = true;
+
+    // "Setup" is modal: the picture is taken while it waits, then it closes.
+    QTimer::singleShot(800, [&] {
+        ok = shoot(out + QStringLiteral("/option-setup.png")) && ok;
+        forms.Option->hide();
+    });
+    main.MenuItem(QStringLiteral("SMenu_Option"))->trigger();
 
     struct Panel {
         const char* item;
@@ -80,13 +89,11 @@ int main(int argc, char** argv)
         QWidget* form;
         int slot;
     };
-    qm::bench::BenchForms& forms = bench.forms();
     const Panel panels[] = {
         {"SMenu_RAM", "option-ram-panel.png", forms.QmRam, qm::bench::kSlotRam},
         {"SMenu_REG", "option-reg-panel.png", forms.QmReg2, qm::bench::kSlotRegister},
         {"SMenu_ADC", "option-adc-panel.png", forms.ADCForm, qm::bench::kSlotAdc},
     };
-    bool ok = true;
     for (const Panel& p : panels) {
         main.MenuItem(QString::fromLatin1(p.item))->trigger();
         settle(600);
@@ -97,13 +104,6 @@ int main(int argc, char** argv)
         main.MenuItem(QString::fromLatin1(p.item))->trigger();
     settle(600);
     ok = shoot(out + QStringLiteral("/option-all-panels.png")) && ok;
-
-    // "Setup" is modal: the picture is taken while it waits, then it closes.
-    QTimer::singleShot(800, [&] {
-        ok = shoot(out + QStringLiteral("/option-setup.png")) && ok;
-        forms.Option->hide();
-    });
-    main.MenuItem(QStringLiteral("SMenu_Option"))->trigger();
 
     main.close();
     bench.Shutdown();

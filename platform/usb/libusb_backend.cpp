@@ -89,6 +89,11 @@ struct Found {
 
 } // namespace
 
+bool isBulkAdapter(const libusb_device_descriptor& d)
+{
+    return d.idVendor == kBulkVendorId && d.idProduct == kBulkProductId;
+}
+
 std::vector<std::uint8_t> serialiseDeviceDescriptor(const libusb_device_descriptor& d)
 {
     auto lo = [](std::uint16_t v) { return static_cast<std::uint8_t>(v & 0xFF); };
@@ -139,7 +144,7 @@ std::vector<Found> bulkAdapters(libusb_context* context, libusb_device**& list)
         libusb_device_descriptor d{};
         if (libusb_get_device_descriptor(list[k], &d) != 0)
             continue;
-        if (d.idVendor != kBulkVendorId || d.idProduct != kBulkProductId)
+        if (!isBulkAdapter(d))
             continue;
         found.push_back({list[k], libusb_get_bus_number(list[k]), libusb_get_device_address(list[k])});
     }

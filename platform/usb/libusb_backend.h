@@ -37,6 +37,8 @@ private:
     std::shared_ptr<libusb_context> context_;
 };
 
+// Whether a device with this descriptor is a bulk adapter (by its ids).
+bool isBulkAdapter(const libusb_device_descriptor& d);
 // The 18 bytes of a standard device descriptor from libusb's parsed form.
 std::vector<std::uint8_t> serialiseDeviceDescriptor(const libusb_device_descriptor& d);
 // Pipe entries of one interface setting's endpoints, in descriptor order.

@@ -2,6 +2,7 @@
 
 #include "tests/support/temp_dir.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -44,6 +45,7 @@ struct LookupCase {
     const char* name;
     const char* expected; // relative to the folder, "<none>" when not found
 };
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << "\"" << c.name << "\""; }
 
 class FileLookupCases : public FileLookup, public ::testing::WithParamInterface<LookupCase> {};
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/temp_dir.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -19,6 +20,7 @@ struct FixedCase {
     int decimals;
     const char* expected;
 };
+void PrintTo(const FixedCase& c, std::ostream* os) { *os << c.value << " with " << c.decimals << " decimals"; }
 
 class FormatFixedTest : public ::testing::TestWithParam<FixedCase> {};
 
@@ -68,6 +70,7 @@ struct ParseCase {
     bool ok;
     double value;
 };
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << "\"" << c.text << "\""; }
 
 class ParseDoubleTest : public ::testing::TestWithParam<ParseCase> {};
 

@@ -2,6 +2,7 @@
 
 #include "platform/serial_port.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 namespace qm::platform {
@@ -12,6 +13,7 @@ struct ErrorCase {
     LineErrorCounts after;
     std::uint32_t word;
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.what; }
 
 class LineErrorWordTest : public ::testing::TestWithParam<ErrorCase> {};
 

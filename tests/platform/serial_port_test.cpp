@@ -3,6 +3,7 @@
 #include "tests/support/pty_pair.h"
 #include "tests/support/temp_dir.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@ struct ResolveCase {
     const char* name;
     const char* expected; // "" = no device
 };
+void PrintTo(const ResolveCase& c, std::ostream* os) { *os << "\"" << c.name << "\""; }
 
 class ResolveSerialPortNameTest : public ::testing::TestWithParam<ResolveCase> {};
 
@@ -233,6 +235,7 @@ struct BadSettingsCase {
     const char* what;
     SerialSettings settings;
 };
+void PrintTo(const BadSettingsCase& c, std::ostream* os) { *os << c.what; }
 
 class ConfigureRefuses : public SerialPortOnPty, public ::testing::WithParamInterface<BadSettingsCase> {};
 

@@ -2,6 +2,7 @@
 
 #include "tests/support/temp_dir.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@ struct SplitCase {
     std::string text;
     Lines lines;
 };
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.text); }
 
 class SplitTextLinesTest : public ::testing::TestWithParam<SplitCase> {};
 

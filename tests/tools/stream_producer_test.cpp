@@ -5,6 +5,7 @@
 #include "tests/viewer/link/recording_sink.h"
 #include "viewer/link/enob_app.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -156,6 +157,7 @@ struct OptionCase {
     int channels;
     int speed;
 };
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
 class ProducerOptionCases : public ::testing::TestWithParam<OptionCase> {};
 

@@ -217,6 +217,7 @@ void CThreadMapViewReceive::Run()
                 return;
             if (m == Wake::TimedOut) {
                 // The producer still holds the record: take it later.
+                retried_.fetch_add(1);
                 copyEvent_->Set();
                 if (stop_.Wait(timings_.retryPause))
                     return;

@@ -44,6 +44,7 @@ private:
     ManualResetEvent stop_ {group_};
     CBufferList queue_ {group_};
     std::atomic<std::uint64_t> dropped_ {0};
+    std::atomic<std::uint64_t> retried_ {0};
 };
 
 class CThreadMapViewProcess final : public CWorkerThread {
@@ -94,6 +95,8 @@ public:
     std::uint64_t received() const { return received_.load(); }
     // Records whose length field does not fit the mapping.
     std::uint64_t dropped() const { return dropped_.load(); }
+    // Announced records put back because the producer held the mutex too long.
+    std::uint64_t retried() const { return retried_.load(); }
 
 protected:
     void Run() override;
@@ -113,6 +116,7 @@ private:
     ManualResetEvent stop_ {group_};
     std::atomic<std::uint64_t> received_ {0};
     std::atomic<std::uint64_t> dropped_ {0};
+    std::atomic<std::uint64_t> retried_ {0};
 };
 
 // A type 5 message: a left mouse press in a plot.

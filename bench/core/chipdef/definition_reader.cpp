@@ -168,16 +168,26 @@ std::int32_t ChipDefinitionReader::number(int k)
     return line_.Reader.LastNumber;
 }
 
-void ChipDefinitionReader::setMask(std::uint16_t address, std::uint8_t mask)
+void ChipDefinitionReader::mapRegister(std::uint16_t address, std::uint8_t mask)
 {
-    if (address < kAddressMapSize)
-        def_.AddrMaskMap[address] = mask;
+    // Addresses beyond the image have no map entry: nothing is written past it.
+    if (address >= kAddressMapSize)
+        return;
+    def_.AddrMaskMap[address] = mask;
+    def_.AddrPrevMap[address] = 0;
 }
 
-void ChipDefinitionReader::clearPrev(std::uint16_t address)
+void ChipDefinitionReader::nameInValueGrid(RegisterGrid grid, std::int32_t& count)
 {
-    if (address < kAddressMapSize)
-        def_.AddrPrevMap[address] = 0;
+    // Nine names to a row pair: the name row, then its emptied value row.
+    const int n = count;
+    const int rowPair = (n / kBytesPerGridRow) * 2;
+    if (n % kBytesPerGridRow == 0)
+        sink_.setRegisterGridRowCount(grid, rowPair + 2);
+    for (int c = 0; c < kBytesPerGridRow; ++c)
+        sink_.setRegisterGridCell(grid, c, rowPair + 1, std::string());
+    sink_.setRegisterGridCell(grid, n % kBytesPerGridRow, rowPair, LineToken(line_, 2));
+    ++count;
 }
 
 void ChipDefinitionReader::productLine()
@@ -221,8 +231,7 @@ void ChipDefinitionReader::bitRegisterLine(int page)
             mask = static_cast<std::uint8_t>(mask & ~(0x80u >> bit));
         entry.Bits[static_cast<std::size_t>(bit)].Name = std::move(name);
     }
-    setMask(address, mask);
-    clearPrev(address);
+    mapRegister(address, mask);
     // A full list stores nothing and the page count stays with the list.
     if (lists_.BitRegList.Add(entry) == 0)
         ++line_.Reader.BitPageCounts[static_cast<std::size_t>(page)];
@@ -230,49 +239,23 @@ void ChipDefinitionReader::bitRegisterLine(int page)
 
 void ChipDefinitionReader::byteRegisterLine()
 {
-    auto& st = line_.Reader;
     const std::uint16_t address = number16(1);
-    const std::uint8_t mask = number8(3);
-    setMask(address, mask);
-    clearPrev(address);
+    mapRegister(address, number8(3));
     ByteRegisterEntry entry;
     entry.Address = address;
-    if (lists_.ByteRegList.Add(entry) != 0)
-        return;
-    const int n = st.ByteCount;
-    const int rowPair = (n / kBytesPerGridRow) * 2;
-    if (n % kBytesPerGridRow == 0)
-        sink_.setRegisterGridRowCount(RegisterGrid::Byte, rowPair + 2);
-    for (int c = 0; c < kBytesPerGridRow; ++c)
-        sink_.setRegisterGridCell(RegisterGrid::Byte, c, rowPair + 1, std::string());
-    sink_.setRegisterGridCell(RegisterGrid::Byte, n % kBytesPerGridRow, rowPair, LineToken(line_, 2));
-    ++st.ByteCount;
+    if (lists_.ByteRegList.Add(entry) == 0)
+        nameInValueGrid(RegisterGrid::Byte, line_.Reader.ByteCount);
 }
 
 void ChipDefinitionReader::wordRegisterLine()
 {
-    auto& st = line_.Reader;
-    const std::uint16_t high = number16(1);
-    const std::uint16_t low = number16(3);
-    const std::uint8_t maskHigh = number8(5);
-    const std::uint8_t maskLow = number8(6);
-    setMask(high, maskHigh);
-    setMask(low, maskLow);
-    clearPrev(high);
-    clearPrev(low);
     WordRegisterEntry entry;
-    entry.HighAddress = high;
-    entry.LowAddress = low;
-    if (lists_.WordRegList.Add(entry) != 0)
-        return;
-    const int n = st.WordCount;
-    const int rowPair = (n / kBytesPerGridRow) * 2;
-    if (n % kBytesPerGridRow == 0)
-        sink_.setRegisterGridRowCount(RegisterGrid::Word, rowPair + 2);
-    for (int c = 0; c < kBytesPerGridRow; ++c)
-        sink_.setRegisterGridCell(RegisterGrid::Word, c, rowPair + 1, std::string());
-    sink_.setRegisterGridCell(RegisterGrid::Word, n % kBytesPerGridRow, rowPair, LineToken(line_, 2));
-    ++st.WordCount;
+    entry.HighAddress = number16(1);
+    entry.LowAddress = number16(3);
+    mapRegister(entry.HighAddress, number8(5));
+    mapRegister(entry.LowAddress, number8(6));
+    if (lists_.WordRegList.Add(entry) == 0)
+        nameInValueGrid(RegisterGrid::Word, line_.Reader.WordCount);
 }
 
 void ChipDefinitionReader::descriptionLine(const std::string& raw, int kind)

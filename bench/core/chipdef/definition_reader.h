@@ -79,8 +79,10 @@ private:
     std::int32_t number(int k);
     std::uint16_t number16(int k) { return static_cast<std::uint16_t>(number(k)); }
     std::uint8_t number8(int k) { return static_cast<std::uint8_t>(number(k)); }
-    void setMask(std::uint16_t address, std::uint8_t mask);
-    void clearPrev(std::uint16_t address);
+    // A listed register's implemented bits; its last shown value starts at 0.
+    void mapRegister(std::uint16_t address, std::uint8_t mask);
+    // A byte or word register's name in its value grid; the count grows.
+    void nameInValueGrid(RegisterGrid grid, std::int32_t& count);
 
     void productLine();
     void rangeLine(AddressRange& range);

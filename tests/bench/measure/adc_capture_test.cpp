@@ -6,6 +6,7 @@
 #include "platform/serial_port.h"
 #include "tests/support/callback_event_pump.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -363,6 +364,7 @@ struct QmModeCase {
     std::uint8_t ch;
     std::string mode;
 };
+void PrintTo(const QmModeCase& c, std::ostream* os) { *os << (c.temper ? "temperature" : "channel") << " " << int(c.ch); }
 
 class AdcCaptureQmModes : public AdcCaptureTest, public ::testing::WithParamInterface<QmModeCase> {};
 

@@ -1,5 +1,6 @@
 #include "bench/measure/instrument_frames.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,6 +30,7 @@ struct WriteFrameCase {
     std::vector<std::int32_t> values;
     std::string expected; // empty: refused
 };
+void PrintTo(const WriteFrameCase& c, std::ostream* os) { *os << c.name; }
 
 class ChamberWriteFrame : public ::testing::TestWithParam<WriteFrameCase> {};
 

@@ -9,6 +9,7 @@
 #include "tests/support/sim_instrument_port.h"
 #include "platform/close_request.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -226,6 +227,7 @@ struct LineCase {
     std::string line;
     std::int64_t minElapsed;
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadLineTest : public InstrumentProtocolsTest, public ::testing::WithParamInterface<LineCase> {};
 

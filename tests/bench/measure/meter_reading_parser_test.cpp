@@ -2,6 +2,7 @@
 
 #include "tests/support/sim_instrument_peers.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,7 @@ struct ReadingCase {
     double expected;
     bool error;
 };
+void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.name; }
 
 class MeterReadingParse : public ::testing::TestWithParam<ReadingCase> {};
 

@@ -3,6 +3,7 @@
 #include "platform/text_file.h"
 #include "tests/support/temp_dir.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -168,6 +169,7 @@ struct FallbackCase {
     const char* over;
     bool meters;
 };
+void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.blocked; }
 
 class ResultFileFallback : public ResultFilesTest, public ::testing::WithParamInterface<FallbackCase> {};
 

@@ -28,19 +28,25 @@ TEST(HidrawBackend, NoDevicesEnumerateNothing)
 TEST(HidrawBackend, NodesAreNumberedInNumericOrder)
 {
     test::TempDir dir;
-    for (const char* name : {"hidraw10", "hidraw2", "hidraw0", "hidrawx", "hidraw", "tty0", "hidraw3a"})
+    for (const char* name : {"hidraw2", "hidrawx", "hidraw", "tty0", "hidraw3a"})
         std::ofstream(dir.file(name)) << "";
+    // Nodes 0 and 10 cannot be opened (folders), so only index 1 opens: the
+    // second node in number order, not in the order of the names.
+    fs::create_directory(dir.file("hidraw0"));
+    fs::create_directory(dir.file("hidraw10"));
     HidrawBackend backend(dir.path().string(), dir.path().string());
     EXPECT_EQ(backend.deviceNames(), (std::vector<std::string>{"hidraw0", "hidraw2", "hidraw10"}));
-    // Plain files are no HID devices: opening one gives no attributes.
-    auto device = backend.openHid(1);
-    if (device != nullptr) {
-        HidAttributes a;
-        EXPECT_FALSE(device->hidAttributes(a));
-        std::uint8_t buffer[65] = {};
-        EXPECT_EQ(device->read(0, buffer, sizeof buffer, 10), -1);
-    }
+    EXPECT_EQ(backend.openHid(0), nullptr);
+    EXPECT_EQ(backend.openHid(2), nullptr);
     EXPECT_EQ(backend.openHid(3), nullptr);
+    const auto device = backend.openHid(1);
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->isHid());
+    // A plain file is no HID device: it has no attributes and gives no report.
+    HidAttributes a;
+    EXPECT_FALSE(device->hidAttributes(a));
+    std::uint8_t buffer[65] = {};
+    EXPECT_EQ(device->read(0, buffer, sizeof buffer, 10), -1);
 }
 
 TEST(HidrawBackend, VersionComesFromTheUsbDeviceAboveTheNode)

@@ -6,17 +6,59 @@
 namespace qm::platform {
 namespace {
 
-TEST(LibusbBackend, FindsNoBulkAdapterPastTheOnesAttached)
+// The bulk adapters on this machine, counted without the backend.
+int bulkAdaptersSeenDirectly(bool& usable)
 {
+    libusb_context* context = nullptr;
+    usable = libusb_init(&context) == 0;
+    if (!usable)
+        return 0;
+    libusb_device** list = nullptr;
+    const ssize_t n = libusb_get_device_list(context, &list);
+    int count = 0;
+    for (ssize_t k = 0; k < n; ++k) {
+        libusb_device_descriptor d{};
+        if (libusb_get_device_descriptor(list[k], &d) == 0 && d.idVendor == 0x0547 && d.idProduct == 0x1004)
+            ++count;
+    }
+    if (list != nullptr)
+        libusb_free_device_list(list, 1);
+    libusb_exit(context);
+    return count;
+}
+
+TEST(LibusbBackend, CountsExactlyTheBulkAdaptersAttached)
+{
+    bool usable = false;
+    const int seen = bulkAdaptersSeenDirectly(usable);
     LibusbBackend backend;
+    EXPECT_EQ(backend.available(), usable);
+    // Other USB devices (hubs, keyboards) are not counted; on a machine
+    // without an adapter the count is 0.
     const int attached = backend.countBulkAdapters();
-    EXPECT_GE(attached, 0);
+    EXPECT_EQ(attached, seen);
     // Past the last attached adapter (all of them on a machine without one)
     // every number opens nothing, and so do numbers out of range.
     for (int n = attached; n < kBulkDeviceCount; ++n)
         EXPECT_EQ(backend.openBulk(n), nullptr) << n;
     EXPECT_EQ(backend.openBulk(-1), nullptr);
     EXPECT_EQ(backend.openHid(0), nullptr);
+}
+
+TEST(LibusbBackend, OnlyTheBulkAdaptersIdsMakeAnAdapter)
+{
+    struct Case {
+        std::uint16_t vendor, product;
+        bool adapter;
+    };
+    const Case cases[] = {{0x0547, 0x1004, true}, {0x0547, 0x1005, false}, {0x0548, 0x1004, false},
+        {0x04D8, 0x2008, false}, {0x1004, 0x0547, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        libusb_device_descriptor d{};
+        d.idVendor = c.vendor;
+        d.idProduct = c.product;
+        EXPECT_EQ(isBulkAdapter(d), c.adapter) << std::hex << c.vendor << ":" << c.product;
+    }
 }
 
 TEST(LibusbBackend, DeviceDescriptorIsSerialisedInWireOrder)

@@ -2,6 +2,7 @@
 
 #include "tests/viewer/link/raw_producer.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 namespace qm::viewer {
@@ -30,6 +31,7 @@ struct RecordFit {
     std::uint16_t lengthField;
     bool copied;
 };
+void PrintTo(const RecordFit& c, std::ostream* os) { *os << "mapping " << c.mappingSize << ", length field " << c.lengthField; }
 
 class CopyLinkRecordFits : public ::testing::TestWithParam<RecordFit> {};
 

@@ -4,6 +4,7 @@
 #include "tests/viewer/link/recording_sink.h"
 #include "tests/viewer/link/wait_for.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -68,6 +69,15 @@ TEST(Link, EveryRecordIsDeliveredExactlyOnceUnderMutexContention)
     LinkFixture f;
     ASSERT_TRUE(f.app.OpenLink());
     constexpr int kRecords = 300;
+    // The first record is announced while its mutex is held past the
+    // viewer's wait, so the retry path surely runs at least once.
+    ASSERT_TRUE(test::WaitSemaphore(f.producer.dcEmpty, 1s));
+    ASSERT_TRUE(test::WaitSemaphore(f.producer.dcMutex, 1s));
+    const auto first = FiguresRecord(0);
+    std::memcpy(f.producer.dcMapping(), first.data(), first.size());
+    ::sem_post(f.producer.dcCopy);
+    ASSERT_TRUE(test::WaitFor([&] { return f.app.receiveThread()->retried() >= 1; }));
+    ::sem_post(f.producer.dcMutex);
     std::atomic<bool> done {false};
     // Another holder of the producer-side mutex, sometimes for longer than the
     // viewer waits for it, so both the plain and the retry path run.
@@ -81,7 +91,7 @@ TEST(Link, EveryRecordIsDeliveredExactlyOnceUnderMutexContention)
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
     });
-    for (int i = 0; i < kRecords; ++i)
+    for (int i = 1; i < kRecords; ++i)
         ASSERT_TRUE(f.producer.Send(FiguresRecord(i)));
     ASSERT_TRUE(f.producer.Send(test::MakeRecord(kLinkRunEnd)));
     const bool arrived = f.WaitForEvents(kRecords + 1);
@@ -94,6 +104,9 @@ TEST(Link, EveryRecordIsDeliveredExactlyOnceUnderMutexContention)
         ASSERT_EQ(figures[static_cast<std::size_t>(i)][0], i);
     EXPECT_EQ(f.Events().back(), "end");
     EXPECT_EQ(f.app.receiveThread()->received(), kRecords + 1u);
+    // Both paths ran: records were put back, and others taken at once.
+    EXPECT_GE(f.app.receiveThread()->retried(), 1u);
+    EXPECT_LT(f.app.receiveThread()->retried(), kRecords + 1u);
 }
 
 TEST(Link, RecordWhoseMutexIsHeldPastTheWaitIsTakenLaterOnce)
@@ -110,6 +123,7 @@ TEST(Link, RecordWhoseMutexIsHeldPastTheWaitIsTakenLaterOnce)
     // announcement back for a later try.
     ASSERT_TRUE(test::WaitFor([&] { return test::SemaphoreValue(f.producer.dcCopy) == 0; }));
     ASSERT_TRUE(test::WaitFor([&] { return test::SemaphoreValue(f.producer.dcCopy) == 1; }));
+    EXPECT_GE(f.app.receiveThread()->retried(), 1u);
     EXPECT_TRUE(f.Events().empty());
     ::sem_post(f.producer.dcMutex);
     ASSERT_TRUE(f.producer.Send(test::MakeRecord(kLinkRunEnd)));
@@ -172,6 +186,7 @@ struct LengthCase {
     std::uint16_t lengthField;
     bool delivered;
 };
+void PrintTo(const LengthCase& c, std::ostream* os) { *os << c.name; }
 
 class OversizedLength : public ::testing::TestWithParam<LengthCase> {};
 
@@ -245,6 +260,7 @@ struct PresenceCase {
     bool connected;
     int openBeforeClose;
 };
+void PrintTo(const PresenceCase& c, std::ostream* os) { *os << c.name; }
 
 class Presence : public ::testing::TestWithParam<PresenceCase> {};
 

@@ -3,6 +3,7 @@
 #include "tests/viewer/link/raw_producer.h"
 #include "tests/viewer/link/recording_sink.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -51,6 +52,7 @@ struct DecoderCase {
     std::function<void(Harness&)> script;
     std::vector<LiveSample> expected;
 };
+void PrintTo(const DecoderCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<DecoderCase> DecoderCases()
 {
@@ -215,6 +217,7 @@ struct SpreadCase {
     std::uint32_t span;
     std::vector<std::uint32_t> expected; // relative to the start
 };
+void PrintTo(const SpreadCase& c, std::ostream* os) { *os << c.n << " samples over " << c.span; }
 
 class SpreadStampCases : public ::testing::TestWithParam<SpreadCase> {};
 
@@ -237,7 +240,15 @@ INSTANTIATE_TEST_SUITE_P(Table, SpreadStampCases,
         SpreadCase {5, 600, {120, 240, 360, 480, 600}},
         SpreadCase {1, 10, {10}},
         SpreadCase {3, 0, {0, 0, 0}},
-        SpreadCase {4, 2, {0, 1, 1, 2}}),
+        SpreadCase {4, 2, {0, 1, 1, 2}},
+        // A remainder exactly on a bound takes that bound's rule.
+        SpreadCase {8, 802, {100, 201, 301, 401, 501, 602, 702, 802}},              // r = n * 0.25
+        SpreadCase {6, 602, {101, 201, 301, 402, 502, 602}},                        // r = n / 3
+        SpreadCase {10, 1004, {100, 201, 301, 401, 502, 602, 703, 803, 903, 1004}}, // r = 2n / 5
+        SpreadCase {8, 804, {100, 201, 301, 402, 502, 603, 703, 804}},              // r = n * 0.5
+        SpreadCase {10, 1006, {100, 201, 301, 402, 503, 603, 704, 804, 905, 1006}}, // r = 3n / 5
+        SpreadCase {6, 604, {100, 201, 302, 402, 503, 604}},                        // r = 2n / 3
+        SpreadCase {8, 806, {100, 201, 302, 403, 503, 604, 705, 806}}),             // r = 3n / 4
     [](const auto& info) {
         return "n" + std::to_string(info.param.n) + "_span" + std::to_string(info.param.span);
     });

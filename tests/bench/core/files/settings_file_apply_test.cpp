@@ -52,6 +52,7 @@ TEST(SettingsApply, ApplyThenCollectKeepsTheChoices)
     s.NPointIndex = 3;
     s.ScaleIndex = 8;
     s.ScaleRegSet = {1, 2, 3, 4, 5, 6};
+    s.DmmRegSet = {11, 12, 13, 14, 15, 16};
     BenchState bench;
     ChipDefinition def;
     ApplySettings(s, bench, def);
@@ -64,7 +65,8 @@ TEST(SettingsApply, ApplyThenCollectKeepsTheChoices)
     EXPECT_EQ(bench.Acq.AdcDivisor, 1);
     EXPECT_EQ(bench.Acq.SampleCount, 256);
     EXPECT_EQ(bench.Acq.ShiftDivisor, 256);
-    EXPECT_EQ(bench.Acq.ScaleRegSet[5], 6);
+    EXPECT_EQ(bench.Acq.ScaleRegSet, s.ScaleRegSet);
+    EXPECT_EQ(bench.Acq.DmmRegSet, s.DmmRegSet);
 
     QmSettings outside = s;
     outside.RegPage = 4;

@@ -12,6 +12,7 @@
 #include "platform/qt/string_grid.h"
 #include "tests/support/temp_dir.h"
 
+#include <ostream>
 #include <QAction>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,7 @@ struct InstrumentMenu {
     const char* file;
     bool calibrator;
 };
+void PrintTo(const InstrumentMenu& c, std::ostream* os) { *os << c.file; }
 const InstrumentMenu kInstrumentMenus[] = {
     {"SaveFluke1", "DownLoadFluke1", "Fluke.txt", true},
     {"SavePower1", "DownloadPower1", "Power.txt", false},

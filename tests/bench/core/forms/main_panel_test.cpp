@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -335,8 +336,19 @@ TEST_F(MainPanelTest, SetupPlacesTheOptionsFormBesideTheMainWindowWithTheStoredC
 
 TEST_F(MainPanelTest, TheStatusBarHasThreePanelsAndAHiddenGauge)
 {
-    EXPECT_EQ(main().StatusBar1()->panelWidth(0), main().width() / 3);
-    EXPECT_EQ(main().StatusBar1()->panelWidth(1), main().width() / 3);
+    // On the screen: the 1024-pixel main window's bar holds panels 0 and 1
+    // of a third each, and the last panel takes the rest up to the edge.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main().width(), 1024);
+    const QWidget* bar = main().StatusBar1()->findChild<QWidget*>(QStringLiteral("StatusBar1"));
+    ASSERT_NE(bar, nullptr);
+    const QList<QLabel*> panels = bar->findChildren<QLabel*>();
+    ASSERT_EQ(panels.size(), 3);
+    EXPECT_EQ(panels[0]->width(), 341);
+    EXPECT_EQ(panels[1]->width(), 341);
+    EXPECT_LT(panels[0]->geometry().right(), panels[1]->x());
+    EXPECT_LT(panels[1]->geometry().right(), panels[2]->x());
+    EXPECT_EQ(panels[2]->mapTo(&main(), QPoint(panels[2]->width(), 0)).x(), main().width());
     EXPECT_FALSE(main().StatusBar1()->gaugeVisible());
     EXPECT_EQ(main().Gauge1(), main().StatusBar1()->gauge());
     app->context().status->setStatusText(0, "USB On Line");

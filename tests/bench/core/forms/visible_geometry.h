@@ -37,23 +37,20 @@ inline std::string nameOf(const QWidget* w)
 inline void gridProblems(const QTableWidget* grid, GridRows rows, std::vector<std::string>& out)
 {
     const std::string name = nameOf(grid);
+    // Columns or rows: no scrolling, and each one wholly inside the view.
+    auto inside = [&](const char* what, const QScrollBar* bar, int count, int viewLength, auto start, auto length) {
+        if (bar->maximum() > 0)
+            out.push_back(name + ": scrolls along its " + what + "s");
+        for (int i = 0; i < count; ++i)
+            if (start(i) < 0 || start(i) + length(i) > viewLength)
+                out.push_back(name + ": " + what + " " + std::to_string(i) + " outside the view");
+    };
     const QSize view = grid->viewport()->size();
-    if (grid->horizontalScrollBar()->maximum() > 0)
-        out.push_back(name + ": scrolls sideways");
-    for (int c = 0; c < grid->columnCount(); ++c) {
-        const int left = grid->columnViewportPosition(c);
-        if (left < 0 || left + grid->columnWidth(c) > view.width())
-            out.push_back(name + ": column " + std::to_string(c) + " outside the view");
-    }
-    if (rows == GridRows::AllVisible) {
-        if (grid->verticalScrollBar()->maximum() > 0)
-            out.push_back(name + ": scrolls up and down");
-        for (int r = 0; r < grid->rowCount(); ++r) {
-            const int top = grid->rowViewportPosition(r);
-            if (top < 0 || top + grid->rowHeight(r) > view.height())
-                out.push_back(name + ": row " + std::to_string(r) + " outside the view");
-        }
-    }
+    inside("column", grid->horizontalScrollBar(), grid->columnCount(), view.width(),
+        [grid](int c) { return grid->columnViewportPosition(c); }, [grid](int c) { return grid->columnWidth(c); });
+    if (rows == GridRows::AllVisible)
+        inside("row", grid->verticalScrollBar(), grid->rowCount(), view.height(),
+            [grid](int r) { return grid->rowViewportPosition(r); }, [grid](int r) { return grid->rowHeight(r); });
     for (int r = 0; r < grid->rowCount(); ++r)
         for (int c = 0; c < grid->columnCount(); ++c) {
             const QTableWidgetItem* cell = grid->item(r, c);
