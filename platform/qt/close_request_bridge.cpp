@@ -85,11 +85,12 @@ CloseRequestBridge::~CloseRequestBridge()
 
 void CloseRequestBridge::dismissModalWindows()
 {
-    // Bounded: a window that refuses to go must not hold the close up.
+    // Bounded: a window that refuses to go must not hold the close up. The
+    // bridge's own window (a modal main dialog) is closed as such below.
     QWidget* last = nullptr;
     for (int round = 0; round < 32; ++round) {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || modal == last)
+        if (modal == nullptr || modal == last || modal == window_)
             return;
         last = modal;
         if (auto* dialog = qobject_cast<QDialog*>(modal))

@@ -41,8 +41,8 @@ signals:
 
 private:
     void onReadable();
-    // Ends the open modal windows, innermost first.
-    static void dismissModalWindows();
+    // Ends the open modal windows above the bridge's window, innermost first.
+    void dismissModalWindows();
 
     QPointer<QWidget> window_;
     CloseRequest* request_ = nullptr;

@@ -58,12 +58,13 @@ bool IsNameInsideFolder(std::string_view entry)
 }
 
 namespace {
-std::optional<std::vector<std::string>> readChipListLines(const std::filesystem::path& includeDir)
+std::optional<std::vector<std::string>> readChipListLines(const std::filesystem::path& includeDir,
+    std::string* errorText = nullptr)
 {
     const auto path = platform::findFileIgnoringCase(includeDir, kChipListFileName);
     if (!path)
         return std::nullopt;
-    return platform::readTextLines(*path);
+    return platform::readTextLines(*path, errorText);
 }
 } // namespace
 
@@ -91,9 +92,13 @@ ChipLoadResult LoadChipDefinition(const std::filesystem::path& includeDir, int c
     reader.prepareLoad();
 
     ChipLoadResult result;
-    const auto listLines = readChipListLines(includeDir);
+    std::string listError;
+    const auto listLines = readChipListLines(includeDir, &listError);
     if (!listLines) {
-        result.problem = "chip list " + std::string(kChipListFileName) + " not found in " + includeDir.string();
+        result.unreadable = !listError.empty();
+        result.problem = listError.empty()
+            ? "chip list " + std::string(kChipListFileName) + " not found in " + includeDir.string()
+            : "chip list cannot be read: " + listError;
         return result;
     }
     const std::string name = DefinitionFileNameFor(*listLines, chipIndex);
@@ -115,6 +120,7 @@ ChipLoadResult LoadChipDefinition(const std::filesystem::path& includeDir, int c
     std::string error;
     const auto lines = platform::readTextLines(*path, &error);
     if (!lines) {
+        result.unreadable = true;
         result.problem = "chip definition " + path->string() + " cannot be read: " + error;
         return result;
     }

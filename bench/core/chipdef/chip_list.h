@@ -41,6 +41,7 @@ struct ChipLoadResult {
     bool loaded = false;        // the definition file was found and read
     bool adcSectionMet = false; // it had an "#ADC0S" section
     bool refused = false;       // the list named a file outside the definitions folder
+    bool unreadable = false;    // the list or the definition exists but could not be read
     std::string problem;        // why nothing was read, for the log or status line
 };
 

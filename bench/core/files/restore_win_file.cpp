@@ -162,9 +162,12 @@ bool SavePlacementFile(const std::filesystem::path& file, const std::vector<Plac
     return platform::writeTextLines(file, FormatPlacementLines(entries), platform::kCrLf, errorText);
 }
 
-std::vector<PlacementEntry> LoadPlacementFile(const std::filesystem::path& file)
+std::vector<PlacementEntry> LoadPlacementFile(const std::filesystem::path& file, std::string* errorText)
 {
-    const auto lines = platform::readTextLines(file);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec)))
+        return {};
+    const auto lines = platform::readTextLines(file, errorText);
     if (!lines)
         return {};
     return ParsePlacementLines(*lines);

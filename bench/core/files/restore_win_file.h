@@ -75,7 +75,9 @@ std::filesystem::path PlacementFilePath(const std::filesystem::path& folder, con
 bool SavePlacementFile(const std::filesystem::path& file, const std::vector<PlacementEntry>& entries,
     std::string* errorText = nullptr);
 // Nothing when the file is missing, unreadable or of another version.
-std::vector<PlacementEntry> LoadPlacementFile(const std::filesystem::path& file);
+// Nothing for a missing or unreadable file; errorText then says why, unless
+// the file is simply not there yet.
+std::vector<PlacementEntry> LoadPlacementFile(const std::filesystem::path& file, std::string* errorText = nullptr);
 
 // A sizeable normal window pulled back onto the screen: no wider or taller
 // than the screen, and a left or top edge more than 20 pixels short of the

@@ -246,8 +246,11 @@ void TMainPanel::FormActivate()
 {
     // Placements first, once, before the start-up work.
     placeForms();
-    if (restoreWin_)
+    if (restoreWin_) {
         restoreWin_->ActivateHook();
+        if (!restoreWin_->LoadProblem().empty())
+            setStatusText(0, restoreWin_->LoadProblem());
+    }
     hideEveryChild();
     LoadConfig(context_.programFolder + "QmADC.cfg");
     if (forms_.WeightCAL)

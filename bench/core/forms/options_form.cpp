@@ -150,7 +150,7 @@ bool TOption::GetSELUP()
     RegisterLists scratch;
     RegisterLists* lists = forms_.QmBase && forms_.QmBase->Lists() ? forms_.QmBase->Lists() : &scratch;
     lastLoad_ = LoadSelectedChip(IncludeDir, state, state.Definition, *lists, state.Settings, sink_);
-    if (lastLoad_.refused && context_.status)
+    if ((lastLoad_.refused || lastLoad_.unreadable) && context_.status)
         context_.status->setStatusText(0, lastLoad_.problem);
     return lastLoad_.loaded;
 }

@@ -94,7 +94,8 @@ void TRestoreWin::SavePlacements()
 
 void TRestoreWin::LoadPlacements()
 {
-    const auto entries = LoadPlacementFile(FileName());
+    loadProblem_.clear();
+    const auto entries = LoadPlacementFile(FileName(), &loadProblem_);
     for (const auto& e : entries)
         placements_.append(e);
 }

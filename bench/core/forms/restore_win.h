@@ -59,6 +59,9 @@ public:
     // LastSaveProblem then says why.
     void SavePlacements();
     const std::string& LastSaveProblem() const { return lastSaveProblem_; }
+    // Why the file could not be read at the first activation (empty when it
+    // was read or did not exist).
+    const std::string& LoadProblem() const { return loadProblem_; }
     void LoadPlacements();
     bool ApplyPlacement(const PlacedForm& form);
     void ClampToScreen(const PlacedForm& form);
@@ -76,6 +79,7 @@ private:
     PlacementList placements_;
     bool firstActivation_ = true;
     std::string lastSaveProblem_;
+    std::string loadProblem_;
 };
 
 } // namespace qm::bench

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -138,6 +139,26 @@ TEST_F(ChipLoadTest, EntriesOutsideTheDefinitionsFolderAreRefused)
     EXPECT_TRUE(inside.loaded) << inside.problem;
     EXPECT_FALSE(inside.refused);
     EXPECT_EQ(def.ProductName, "INSIDE");
+}
+
+TEST_F(ChipLoadTest, AListOrDefinitionThatIsNoRegularFileIsRefusedWithItsReason)
+{
+    // A FIFO would block the start-up for ever if it were opened for reading.
+    fs::create_directories(include);
+    ASSERT_EQ(::mkfifo((include / "QmSel.INC").c_str(), 0600), 0);
+    auto result = loadChip(0);
+    EXPECT_FALSE(result.loaded);
+    EXPECT_TRUE(result.unreadable);
+    EXPECT_NE(result.problem.find("not a regular file"), std::string::npos) << result.problem;
+    EXPECT_EQ(ReadChipList(include), DefaultChipListTexts());
+
+    fs::remove(include / "QmSel.INC");
+    writeFile(include / "QmSel.INC", "a.def X (2K)\n");
+    ASSERT_EQ(::mkfifo((include / "a.def").c_str(), 0600), 0);
+    result = loadChip(0);
+    EXPECT_FALSE(result.loaded);
+    EXPECT_TRUE(result.unreadable);
+    EXPECT_NE(result.problem.find("a.def"), std::string::npos) << result.problem;
 }
 
 TEST_F(ChipLoadTest, ShippedDefinitionsDriveEveryPanel)

@@ -77,5 +77,17 @@ TEST_F(KeptFilesTest, TemporaryFilesOfAKilledRunAreRemovedAtStart)
     EXPECT_TRUE(fs::exists(mine)) << "not of the program's pattern";
 }
 
+TEST_F(KeptFilesTest, APlacementFileThatIsNoRegularFileIsSaidAndLeftAlone)
+{
+    start();
+    const fs::path placement = placementPath();
+    app.reset();
+    ASSERT_EQ(::mkfifo(placement.c_str(), 0600), 0);
+    start(); // would block on the FIFO if it were opened for reading
+    EXPECT_NE(main().statusText(0).find("not a regular file"), std::string::npos) << main().statusText(0);
+    closeMain();
+    EXPECT_TRUE(fs::is_fifo(placement));
+}
+
 } // namespace
 } // namespace qm::bench
