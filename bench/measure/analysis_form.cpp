@@ -3,6 +3,7 @@
 #include "bench/core/files/settings_file.h"
 #include "bench/core/files/settings_file_apply.h"
 #include "bench/core/forms/adc_panel.h"
+#include "bench/core/forms/handler_guard.h"
 #include "bench/core/forms/main_panel.h"
 #include "bench/core/forms/options_form.h"
 #include "bench/core/forms/qm_up.h"
@@ -369,7 +370,10 @@ void TAnxADC::TXScaleChange()
     }
 }
 
-void TAnxADC::CMAVRChange() { ReCalADC(); }
+void TAnxADC::CMAVRChange()
+{
+    GuardHandler(context_, this, [this] { ReCalADC(); });
+}
 
 // ---- start and stop ----
 
@@ -399,15 +403,15 @@ void TAnxADC::startCapture(bool pair)
     if (context_.state.Busy.refuse())
         return;
     setRunControlsEnabled(false);
-    try {
-        if (pair)
-            CatchACDCOMSH(EREFV->text());
-        else
-            CatchACDCOM(EREFV->text());
-    } catch (const std::exception& e) {
-        restoreIdle();
-        report(QStringLiteral("The capture ended with an error: ") + QString::fromLocal8Bit(e.what()));
-    }
+    GuardHandler(
+        context_, this,
+        [&] {
+            if (pair)
+                CatchACDCOMSH(EREFV->text());
+            else
+                CatchACDCOM(EREFV->text());
+        },
+        [this] { restoreIdle(); });
     setRunControlsEnabled(true);
 }
 
@@ -557,7 +561,10 @@ void TAnxADC::ChartFun(int n)
 
 // ---- export ----
 
-void TAnxADC::SaveDataClick() { SaveOut(); }
+void TAnxADC::SaveDataClick()
+{
+    GuardHandler(context_, this, [this] { SaveOut(); });
+}
 
 void TAnxADC::SaveOut()
 {

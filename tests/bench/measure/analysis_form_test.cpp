@@ -371,6 +371,20 @@ TEST_F(AnalysisFormTest, ResizeKeepsTheMinimumAndPlacesGridAndChartBelowTheFigur
     EXPECT_EQ(form().MemoryF->DefaultColWidth(), (form().MemoryF->width() - 35) / 17);
 }
 
+TEST_F(AnalysisFormTest, DownloadRegKeepsTheLinkBusyWhileItLetsEventsRun)
+{
+    testing_support::putFileBytes(folder.file("Register.txt"), "  20\r\n   1\r\n   2\r\n");
+    testing_support::putFileBytes(folder.file("Delay.txt"), "     7\r\n     8\r\n");
+    std::vector<bool> writes;
+    pump.handler = [&] { writes.push_back(forms().QmUp->WriteByte(0, 0x12)); };
+    menu("DownloadReg1")->trigger();
+    ASSERT_FALSE(writes.empty());
+    for (bool written : writes)
+        EXPECT_FALSE(written);
+    pump.handler = nullptr;
+    EXPECT_TRUE(forms().QmUp->WriteByte(0, 0x12)); // free again afterwards
+}
+
 // The RS232 link: the chip on a pseudo-terminal streams its conversions.
 class AnalysisFormRs232Test : public AnalysisFormTest {
 protected:
