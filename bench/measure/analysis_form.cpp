@@ -687,4 +687,10 @@ void TAnxADC::CollectSettings(QmSettings& s) const
     s.TemperatureChannel = ChTemper->isChecked();
 }
 
+std::vector<double> TAnxADC::pairChannel(const std::vector<double>& codes) const
+{
+    const auto n = static_cast<std::size_t>(std::clamp(capture_.KeptCount, 0, kMaxSamples));
+    return std::vector<double>(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(std::min(n, codes.size())));
+}
+
 } // namespace qm::bench

@@ -96,6 +96,9 @@ public:
 
     bool Stopped() const { return capture_.Stopped; }
     AdcCapture& Capture() { return capture_; }
+    // The two channels of the last pair capture, KeptCount values each.
+    std::vector<double> AdcChannelSamples() const { return pairChannel(capture_.AdcCodes); }
+    std::vector<double> TempChannelSamples() const { return pairChannel(capture_.TempCodes); }
     std::int32_t ShownCount() const { return capture_.ShownCount; }
     bool ChartShown() const;
     int CalReference = 500000; // group 7: calibration reference value
@@ -157,6 +160,8 @@ private:
     void setStatus(int panel, const std::string& text);
 
     std::unique_ptr<FormCaptureLink> link_;
+    std::vector<double> pairChannel(const std::vector<double>& codes) const;
+
     AdcCapture capture_;
     bool lastWasPair_ = false;
 };

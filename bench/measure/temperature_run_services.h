@@ -35,10 +35,9 @@ public:
     // The reference-voltage edit and the capture button of the analysis form.
     virtual void SetRefVoltText(const std::string& text) = 0;
     virtual void SetCaptureButtonEnabled(bool enabled) = 0;
-    // The two channels of the last alternating capture (empty when the
-    // analysis form does not tell them).
-    virtual std::vector<double> AdcChannelSamples() const { return {}; }
-    virtual std::vector<double> TempChannelSamples() const { return {}; }
+    // The two channels of the last alternating capture.
+    virtual std::vector<double> AdcChannelSamples() const = 0;
+    virtual std::vector<double> TempChannelSamples() const = 0;
 };
 
 } // namespace qm::bench

@@ -1,5 +1,7 @@
 #include "bench/measure/temperature_test_form.h"
 
+#include "bench/core/forms/handler_guard.h"
+
 #include "bench/core/forms/qm_up.h"
 #include "bench/measure/analysis_form.h"
 #include "bench/measure/fluke_table_form.h"
@@ -101,6 +103,14 @@ public:
     std::string GridCellText(int index) const override
     {
         return forms_.AnxADC ? forms_.AnxADC->GridCellText(index).toStdString() : std::string();
+    }
+    std::vector<double> AdcChannelSamples() const override
+    {
+        return forms_.AnxADC ? forms_.AnxADC->AdcChannelSamples() : std::vector<double>();
+    }
+    std::vector<double> TempChannelSamples() const override
+    {
+        return forms_.AnxADC ? forms_.AnxADC->TempChannelSamples() : std::vector<double>();
     }
     void SetRefVoltText(const std::string& refVolt) override
     {
@@ -253,18 +263,18 @@ void TTMP::buildControls()
         right->addWidget(b);
     right->addStretch(1);
 
-    connect(TMPCNTSET, &QPushButton::clicked, this, &TTMP::TMPCNTSETClick);
-    connect(EModenum, &QLineEdit::returnPressed, this, &TTMP::EModenumEnter);
-    connect(TBg, &QPushButton::clicked, this, &TTMP::TBgClick);
-    connect(TTest, &QPushButton::clicked, this, &TTMP::TTestClick);
-    connect(Button1, &QPushButton::clicked, this, &TTMP::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TTMP::Button2Click);
-    connect(Button4, &QPushButton::clicked, this, &TTMP::FlukeSTBYClick);
-    connect(LK330mV, &QCheckBox::clicked, this, &TTMP::LK330mVClick);
-    connect(LK3V, &QCheckBox::clicked, this, &TTMP::LK3VClick);
-    connect(LKENTER, &QPushButton::clicked, this, &TTMP::LKENTERClick);
-    connect(ENSave, &QPushButton::clicked, this, &TTMP::ENSaveClick);
-    connect(TMPData, &QTableWidget::cellClicked, this, [this](int, int) { TMPDataClick(); });
+    connect(TMPCNTSET, &QPushButton::clicked, this, guarded(&TTMP::TMPCNTSETClick));
+    connect(EModenum, &QLineEdit::returnPressed, this, guarded(&TTMP::EModenumEnter));
+    connect(TBg, &QPushButton::clicked, this, guarded(&TTMP::TBgClick));
+    connect(TTest, &QPushButton::clicked, this, guarded(&TTMP::TTestClick));
+    connect(Button1, &QPushButton::clicked, this, guarded(&TTMP::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guarded(&TTMP::Button2Click));
+    connect(Button4, &QPushButton::clicked, this, guarded(&TTMP::FlukeSTBYClick));
+    connect(LK330mV, &QCheckBox::clicked, this, guarded(&TTMP::LK330mVClick));
+    connect(LK3V, &QCheckBox::clicked, this, guarded(&TTMP::LK3VClick));
+    connect(LKENTER, &QPushButton::clicked, this, guarded(&TTMP::LKENTERClick));
+    connect(ENSave, &QPushButton::clicked, this, guarded(&TTMP::ENSaveClick));
+    connect(TMPData, &QTableWidget::cellClicked, this, guarded(&TTMP::TMPDataClick));
 }
 
 void TTMP::FormCreate()

@@ -8,6 +8,7 @@
 #include "bench/core/files/settings_file.h"
 #include "bench/core/files/step_table_records.h"
 #include "bench/core/forms/bench_form.h"
+#include "bench/core/forms/handler_guard.h"
 #include "bench/measure/temperature_run.h"
 
 #include <memory>
@@ -108,6 +109,12 @@ public:
     void ShowMessage(const std::string& text, bool runError) override;
 
 private:
+    // A click handler whose error is reported instead of ending the program.
+    template <class Handler>
+    auto guarded(Handler handler)
+    {
+        return [this, handler] { GuardHandler(context_, this, [this, handler] { (this->*handler)(); }); };
+    }
 
     void buildControls();
     void layoutRegisterGrid(int rows);

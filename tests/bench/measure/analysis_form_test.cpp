@@ -210,6 +210,13 @@ TEST_F(AnalysisFormTest, AdcTempCaptureAlternatesCellsAndExportsTheFirstKeptCoun
     const auto lines = Lines(exportBytes());
     ASSERT_EQ(lines.size(), 4u); // 32 cells: 16 pairs
     EXPECT_EQ(lines[0], "100, 7, 101, 7, 102, 7, 100, 7, 101, 7, 102, 7, 100, 7, 101, 7, ");
+    // The temperature test's sample file takes the two channels apart.
+    const std::vector<double> adc = form().AdcChannelSamples();
+    const std::vector<double> temp = form().TempChannelSamples();
+    ASSERT_EQ(adc.size(), 32u);
+    ASSERT_EQ(temp.size(), 32u);
+    EXPECT_EQ((std::vector<double>(adc.begin(), adc.begin() + 4)), (std::vector<double>{100, 101, 102, 100}));
+    EXPECT_EQ(temp[31], 7.0);
 }
 
 TEST_F(AnalysisFormTest, SecondClickStopsAndPanelClicksMeanwhileAreRefused)

@@ -115,10 +115,14 @@ public:
     int KeptCount() const override { return 40; }
     int SpikeThreshold() const override { return 500; }
     std::string GridCellText(int index) const override { return std::to_string(index - 20); }
+    std::vector<double> AdcChannelSamples() const override { return adcSamples; }
+    std::vector<double> TempChannelSamples() const override { return tempSamples; }
     void SetRefVoltText(const std::string& text) override { refVolt = text; }
     void SetCaptureButtonEnabled(bool enabled) override { captureButtonEnabled = enabled; }
 
     std::vector<std::string> calls;
+    std::vector<double> adcSamples;
+    std::vector<double> tempSamples;
     platform::Clock* clock = nullptr;
     std::vector<std::int64_t> clrTimes;
     std::string refVolt;

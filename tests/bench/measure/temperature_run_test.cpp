@@ -234,8 +234,23 @@ TEST_F(TemperatureRunTest, AlternatingCaptureAndCalibratorLeftOperating)
     tmp().ChADCTemp->setChecked(true);
     tmp().FkNOINT->setChecked(true);
     tmp().PDlyT->setText("soon");
+    tmp().CHFULL->setChecked(true);
+    for (int i = 0; i < 17; ++i) {
+        analysis->adcSamples.push_back(i - 8);
+        analysis->tempSamples.push_back(1000 + i);
+    }
 
     tmp().TTest->click();
+
+    // The full sample file holds both channels of the pair capture, sixteen
+    // to a line; the seventeenth sample of each is not written.
+    const std::string sampleFile = file("TEMP/QmTMP-0.CSV");
+    EXPECT_EQ(sampleFile.rfind("-8, -7, -6, -5, -4, -3, -2, -1, 0, 1, 2, 3, 4, 5, 6, 7, \r\n", 0), 0u) << sampleFile;
+    EXPECT_NE(sampleFile.find("\r\n1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, "
+                              "1013, 1014, 1015, \r\nTemp-"),
+        std::string::npos)
+        << sampleFile;
+    EXPECT_EQ(sampleFile.find("1016"), std::string::npos);
 
     EXPECT_EQ(analysis->calls[5], "CatchACDCOMSH 2.5");
     const std::vector<std::string> row = {"OUT 100 mV ,0 Hz", "OPER", "STBY"};
