@@ -27,6 +27,10 @@ public:
         for (const LiveSample& s : samples)
             OnLiveSample(s.value, s.time, channel);
     }
+    // Around everything the process thread decodes in one wake-up: a sink
+    // crossing threads hands the whole batch over at its end.
+    virtual void OnBatchBegin() {}
+    virtual void OnBatchEnd() {}
     virtual void OnRunStart(std::uint8_t speedClass) = 0;
     virtual void OnRunEnd() = 0;
     virtual void SetFigures(const EnobFigures& figures) = 0;
