@@ -15,8 +15,8 @@
 // over the real path's, i.e. samples per second reaching the view against
 // samples per second the bare handshake carries. Every record is stamped
 // 60 ms after the one before on its channel, so each is a decoder flush of
-// its own: the most hand-overs the window thread can be asked to take. A
-// round counts only when every sample arrived, once and in order.
+// its own: the most flushes the decoder can be made to do. A round counts
+// only when every sample arrived, once and in order.
 #include "tools/producer/stream_producer.h"
 #include "viewer/dlg_enob_view.h"
 #include "viewer/link/enob_app.h"
