@@ -19,8 +19,8 @@ class LinkSink {
 public:
     virtual ~LinkSink() = default;
     virtual void OnLiveSample(std::int32_t value, std::int32_t time, int channel) = 0;
-    // One flush of a channel, in order. The decoder hands over whole flushes
-    // so that a sink crossing threads can carry each in one hand-over; by
+    // One flush of a channel, in order. The decoder passes whole flushes so
+    // that a sink crossing threads need not carry samples one by one; by
     // default every sample goes to OnLiveSample.
     virtual void OnLiveSamples(int channel, std::span<const LiveSample> samples)
     {
