@@ -15,8 +15,8 @@
 // over the real path's, i.e. samples per second reaching the view against
 // samples per second the bare handshake carries. Every record is stamped
 // 60 ms after the one before on its channel, so each is a decoder flush of
-// its own: the most hand-overs the window thread can be asked to take. A
-// round counts only when every sample arrived, once and in order.
+// its own: the most flushes the decoder can be made to do. A round counts
+// only when every sample arrived, once and in order.
 #include "tools/producer/stream_producer.h"
 #include "viewer/dlg_enob_view.h"
 #include "viewer/link/enob_app.h"
@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -200,7 +201,9 @@ public:
             sent = SendAll(producer_, records);
             writtenAt = Clock::now();
         });
+        const long switchesBefore = MainSwitches();
         const auto end = view_->RunUntil(expected_);
+        lastMainSwitches = MainSwitches() - switchesBefore;
         writer.join();
         // Anything past the expected count would be a duplicate: let it show.
         QCoreApplication::processEvents();
@@ -213,6 +216,17 @@ public:
     }
 
     std::uint64_t lastHandOvers = 0;
+    long lastMainSwitches = 0;
+    static long MainSwitches()
+    {
+        std::ifstream in("/proc/thread-self/status");
+        std::string line;
+        long total = 0;
+        while (std::getline(in, line))
+            if (line.find("ctxt_switches") != std::string::npos)
+                total += std::atol(line.substr(line.find(':') + 1).c_str());
+        return total;
+    }
     double lastWriteSeconds = 0;
     Clock::time_point writtenAt;
     std::uint64_t lastBatches = 0;
@@ -256,6 +270,10 @@ public:
     {
         const auto records = Records(count, perMessage, stamp_, next_);
         const std::uint64_t target = taken_.load() + static_cast<std::uint64_t>(count);
+        {
+            std::lock_guard lock(doneMutex_);
+            reached_ = false;
+        }
         target_.store(target);
         Clock::time_point begin;
         bool sent = false;
@@ -267,11 +285,12 @@ public:
         {
             // Blocks like the window thread does, so that it takes no core from the two sides.
             std::unique_lock lock(doneMutex_);
-            done_.wait_for(lock, 60s, [&] { return taken_.load() >= target; });
+            if (!done_.wait_for(lock, 60s, [&] { return reached_; }))
+                return std::nullopt;
         }
         if (!sent || taken_.load() != target)
             return std::nullopt;
-        return std::chrono::duration<double>(reachedAt_.load() - begin).count();
+        return std::chrono::duration<double>(reachedAt_ - begin).count();
     }
 
 private:
@@ -289,8 +308,9 @@ private:
             mutex_->Unlock();
             empty_->Set();
             if (taken_.fetch_add(1) + 1 == target_.load()) {
-                reachedAt_.store(Clock::now());
                 std::lock_guard lock(doneMutex_);
+                reachedAt_ = Clock::now();
+                reached_ = true;
                 done_.notify_all();
             }
         }
@@ -306,9 +326,10 @@ private:
     std::atomic<bool> stop_ {false};
     std::atomic<std::uint64_t> taken_ {0};
     std::atomic<std::uint64_t> target_ {0};
-    std::atomic<Clock::time_point> reachedAt_ {};
     std::mutex doneMutex_;
     std::condition_variable done_;
+    Clock::time_point reachedAt_; // guarded by doneMutex_
+    bool reached_ = false;        // guarded by doneMutex_
     std::uint32_t stamp_ = 0;
     std::int32_t next_[kChannels] = {};
 };
@@ -369,9 +390,9 @@ void BM_LinkToViewAgainstBareHandshake(benchmark::State& state)
         // the handshake itself took, and how much came after it).
         if (std::getenv("QM_BENCH_ROUNDS"))
             std::fprintf(stderr, "round %d: records written in %.1f ms, all samples in the view at %.1f ms; bare %.1f ms; "
-                                 "%llu window calls, %llu process wake-ups\n",
+                                 "%llu window calls, %llu process wake-ups, %ld window-thread switches\n",
                 round, real.lastWriteSeconds * 1e3, *r * 1e3, *b * 1e3,
-                static_cast<unsigned long long>(real.lastHandOvers), static_cast<unsigned long long>(real.lastBatches));
+                static_cast<unsigned long long>(real.lastHandOvers), static_cast<unsigned long long>(real.lastBatches), real.lastMainSwitches);
         handOvers += static_cast<double>(real.lastHandOvers);
         batches += static_cast<double>(real.lastBatches);
         bareSeconds += *b;

@@ -11,6 +11,22 @@ QueuedViewSink::QueuedViewSink(CDlgENOBView* view)
 {
 }
 
+bool QueuedViewSink::TakeHandOverTurn()
+{
+    if (handOverSent_ || pending_.calls.empty())
+        return false;
+    handOverSent_ = true;
+    return true;
+}
+
+void QueuedViewSink::SendHandOver()
+{
+    handOvers_.fetch_add(1, std::memory_order_relaxed);
+    // The view is the context object: a call still queued when it is
+    // destroyed is dropped by the event loop (the sink goes with the view).
+    QMetaObject::invokeMethod(view_, [this] { Deliver(); }, Qt::QueuedConnection);
+}
+
 template <typename Append>
 void QueuedViewSink::Gather(Append append)
 {
@@ -18,15 +34,28 @@ void QueuedViewSink::Gather(Append append)
     {
         std::lock_guard lock(mutex_);
         append(pending_);
-        send = !handOverSent_;
-        handOverSent_ = true;
+        send = !inBatch_ && TakeHandOverTurn();
     }
-    if (!send)
-        return;
-    handOvers_.fetch_add(1, std::memory_order_relaxed);
-    // The view is the context object: a call still queued when it is
-    // destroyed is dropped by the event loop (the sink goes with the view).
-    QMetaObject::invokeMethod(view_, [this] { Deliver(); }, Qt::QueuedConnection);
+    if (send)
+        SendHandOver();
+}
+
+void QueuedViewSink::OnBatchBegin()
+{
+    std::lock_guard lock(mutex_);
+    inBatch_ = true;
+}
+
+void QueuedViewSink::OnBatchEnd()
+{
+    bool send = false;
+    {
+        std::lock_guard lock(mutex_);
+        inBatch_ = false;
+        send = TakeHandOverTurn();
+    }
+    if (send)
+        SendHandOver();
 }
 
 void QueuedViewSink::OnLiveSample(std::int32_t value, std::int32_t time, int channel)

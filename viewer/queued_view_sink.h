@@ -3,11 +3,12 @@
 // user-interface thread, in the order they were made. The worker thread never
 // touches the widget itself.
 //
-// Calls are gathered in a pending list; the user-interface thread is sent one
-// queued call when the list goes from empty to non-empty, and that call plays
-// everything gathered by then through the dialog's per-sample entry points.
-// So a decoder flush costs at most one hand-over (flushes made while one is
-// still pending join it), never one per sample.
+// Calls are gathered in a pending list, and the user-interface thread is sent
+// one queued call that plays everything gathered by then through the
+// dialog's per-sample entry points: at the end of each process-thread batch
+// (all the flushes of one wake-up), or at once for a call made outside a
+// batch. Calls made while a hand-over is still on its way join it. So the
+// window thread wakes at most once per batch, never once per sample.
 #include "viewer/link/link_sink.h"
 
 #include <atomic>
@@ -26,6 +27,8 @@ public:
 
     void OnLiveSample(std::int32_t value, std::int32_t time, int channel) override;
     void OnLiveSamples(int channel, std::span<const LiveSample> samples) override;
+    void OnBatchBegin() override;
+    void OnBatchEnd() override;
     void OnRunStart(std::uint8_t speedClass) override;
     void OnRunEnd() override;
     void SetFigures(const EnobFigures& figures) override;
@@ -49,9 +52,13 @@ private:
         std::vector<LiveSample> samples;
     };
 
-    // Appends under the lock; sends the queued call when none is on its way.
+    // Appends under the lock; outside a batch, sends the queued call when
+    // none is on its way.
     template <typename Append>
     void Gather(Append append);
+    // Under the lock: whether a hand-over is to be sent now (and marks it sent).
+    bool TakeHandOverTurn();
+    void SendHandOver();
     // On the user-interface thread: plays what was gathered.
     void Deliver();
 
@@ -60,6 +67,7 @@ private:
     std::mutex mutex_;
     Pending pending_;       // guarded by mutex_
     bool handOverSent_ = false; // guarded by mutex_
+    bool inBatch_ = false;      // guarded by mutex_
     std::atomic<std::uint64_t> handOvers_ {0};
 };
 

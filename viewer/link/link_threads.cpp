@@ -143,13 +143,18 @@ void CThreadMapViewProcess::Run()
         std::deque<LinkMessagePtr> batch = queue_.RemoveAll();
         if (batch.empty()) {
             // The idle flush looks only after a whole poll without any message.
-            if (hit == EventGroup::kTimedOut)
+            if (hit == EventGroup::kTimedOut) {
+                sink_.OnBatchBegin();
                 decoder_.IdleFlush();
+                sink_.OnBatchEnd();
+            }
             continue;
         }
         batches_.fetch_add(1);
+        sink_.OnBatchBegin();
         for (const LinkMessagePtr& message : batch)
             decoder_.DispatchLinkMessage(*message);
+        sink_.OnBatchEnd();
         KeepSpares(batch);
     }
 }

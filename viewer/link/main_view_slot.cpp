@@ -29,6 +29,20 @@ void MainViewSlot::OnLiveSamples(int channel, std::span<const LiveSample> sample
         view_->OnLiveSamples(channel, samples);
 }
 
+void MainViewSlot::OnBatchBegin()
+{
+    std::lock_guard lock(mutex_);
+    if (view_)
+        view_->OnBatchBegin();
+}
+
+void MainViewSlot::OnBatchEnd()
+{
+    std::lock_guard lock(mutex_);
+    if (view_)
+        view_->OnBatchEnd();
+}
+
 void MainViewSlot::OnRunStart(std::uint8_t speedClass)
 {
     std::lock_guard lock(mutex_);

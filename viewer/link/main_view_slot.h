@@ -15,6 +15,8 @@ public:
 
     void OnLiveSample(std::int32_t value, std::int32_t time, int channel) override;
     void OnLiveSamples(int channel, std::span<const LiveSample> samples) override;
+    void OnBatchBegin() override;
+    void OnBatchEnd() override;
     void OnRunStart(std::uint8_t speedClass) override;
     void OnRunEnd() override;
     void SetFigures(const EnobFigures& figures) override;

@@ -130,6 +130,31 @@ TEST(QueuedViewSink, CallsMadeWhileAHandOverIsPendingJoinItInTheirOrder)
     EXPECT_EQ(view.samples.back().value, 7);
 }
 
+TEST(QueuedViewSink, BatchOfTheProcessThreadIsHandedOverOnceAtItsEnd)
+{
+    LoggingView view(nullptr);
+    QueuedViewSink sink(&view);
+    std::thread worker([&] {
+        sink.OnBatchBegin();
+        for (int i = 0; i < 50; ++i)
+            sink.OnLiveSamples(i % 5, Burst(2 * i, 2));
+        sink.OnRunEnd();
+        // Nothing is sent while the batch is still being decoded.
+        EXPECT_EQ(sink.handOvers(), 0u);
+        sink.OnBatchEnd();
+        sink.OnBatchBegin(); // an empty batch sends nothing more
+        sink.OnBatchEnd();
+    });
+    worker.join();
+    EXPECT_EQ(sink.handOvers(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return view.log.size() == 101; }));
+    EXPECT_EQ(view.log.back(), "end");
+    for (std::size_t i = 0; i < view.samples.size(); ++i) {
+        EXPECT_EQ(view.samples[i].value, static_cast<std::int32_t>(i));
+        EXPECT_EQ(view.samples[i].channel, static_cast<int>(i / 2 % 5));
+    }
+}
+
 TEST(QueuedViewSink, DestroyingTheViewWithAHandOverPendingDropsIt)
 {
     auto view = std::make_unique<LoggingView>(nullptr);
@@ -146,7 +171,7 @@ TEST(QueuedViewSink, DestroyingTheViewWithAHandOverPendingDropsIt)
 // window, so each one is a flush of its own.
 class LinkToView : public ::testing::TestWithParam<int> {};
 
-TEST_P(LinkToView, EverySampleArrivesInOrderWithAtMostOneHandOverPerFlush)
+TEST_P(LinkToView, EverySampleArrivesInOrderWithAtMostOneHandOverPerProcessWakeUp)
 {
     const int perMessage = GetParam();
     constexpr int kMessages = 300;
@@ -176,6 +201,7 @@ TEST_P(LinkToView, EverySampleArrivesInOrderWithAtMostOneHandOverPerFlush)
     });
     const bool arrived = PumpUntil([&] { return !view.log.empty() && view.log.back() == "end"; });
     producerThread.join();
+    const std::uint64_t processWakeUps = app.processThread()->batches();
     app.CloseLink();
     app.mainView().Detach(&sink);
     ASSERT_TRUE(arrived);
@@ -186,9 +212,10 @@ TEST_P(LinkToView, EverySampleArrivesInOrderWithAtMostOneHandOverPerFlush)
     for (const auto& s : view.samples)
         ASSERT_EQ(s.value, expected[s.channel]++);
     EXPECT_EQ(view.log.front(), "start 2");
-    // One hand-over each for the run start and the run end at most, one per flush at most.
+    // The window thread is woken once per process-thread wake-up at most,
+    // whatever the number of flushes and samples in it.
     EXPECT_GE(sink.handOvers(), 1u);
-    EXPECT_LE(sink.handOvers(), static_cast<std::uint64_t>(kMessages + 2));
+    EXPECT_LE(sink.handOvers(), processWakeUps);
 }
 
 INSTANTIATE_TEST_SUITE_P(SamplesPerMessage, LinkToView, ::testing::Values(1, 100),
