@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
-  libusb-1.0-0-dev libxlsxwriter-dev zlib1g-dev
+  libusb-1.0-0-dev libxlsxwriter-dev python3-numpy zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei
   xvfb xauth
