@@ -65,12 +65,15 @@ void TemperatureRun::status(int panel, const std::string& text)
 
 void TemperatureRun::waitMs(std::int64_t ms)
 {
-    context_.waits.WaitDays(static_cast<double>(ms) * kOneMsInDays);
+    if (!context_.waits.WaitDays(static_cast<double>(ms) * kOneMsInDays))
+        running_ = false; // the program is closing: as "Stop"
 }
 
 void TemperatureRun::pump()
 {
     context_.waits.pump().processEvents();
+    if (context_.waits.closeRequested())
+        running_ = false;
 }
 
 void TemperatureRun::begin(const TemperatureRunSetup& setup)

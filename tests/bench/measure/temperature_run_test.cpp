@@ -1,6 +1,7 @@
 // Temperature runs of the whole program against simulated instruments on
 // pseudo-terminals and the emulated adapter, in virtual time: the frames each
 // instrument received, in order, and the result files, byte for byte.
+#include "platform/close_request.h"
 #include "tests/bench/measure/temperature_run_fixture.h"
 
 #include <cstdio>
@@ -176,6 +177,24 @@ TEST_F(TemperatureRunTest, StopInTheStabilityWaitEndsWithTheClosingSteps)
     EXPECT_EQ(file("QmTEMPA.CSV"), runFile(std::vector<std::string>(6, kZeroFigures), "0.00", "0.00"))
         << "nothing was measured";
     expectClosed();
+}
+
+TEST_F(TemperatureRunTest, CloseRequestInTheStabilityWaitEndsTheRunAsStopDoes)
+{
+    chamber.readings[250] = {250};
+    platform::CloseRequest request;
+    app->context().waits.setCloseRequest(&request);
+    pump.handler = [&] {
+        if (app->mainPanel().statusText(2) == "00:00:10")
+            request.request();
+    };
+
+    tmp().TBg->click();
+
+    EXPECT_EQ(analysis->captures, 0);
+    EXPECT_TRUE(exists("QmTEMPA.CSV")) << "the run file is written however the run ends";
+    expectClosed();
+    app->context().waits.setCloseRequest(nullptr);
 }
 
 // ---- Faults ---------------------------------------------------------------
