@@ -442,7 +442,7 @@ bool TTMP::startRun()
     return !run_->Running();
 }
 
-void TTMP::TBgClick()
+void TTMP::startRunWith(void (TemperatureRun::*run)(const TemperatureRunSetup&))
 {
     if (!startRun())
         return;
@@ -451,19 +451,17 @@ void TTMP::TBgClick()
         ShowMessage(refusal, false);
         return;
     }
-    run_->RunChamber(setup);
+    ((*run_).*run)(setup);
+}
+
+void TTMP::TBgClick()
+{
+    startRunWith(&TemperatureRun::RunChamber);
 }
 
 void TTMP::TTestClick()
 {
-    if (!startRun())
-        return;
-    const TemperatureRunSetup setup = SetupFromControls();
-    if (const std::string refusal = TemperatureRun::CheckSetup(setup); !refusal.empty()) {
-        ShowMessage(refusal, false);
-        return;
-    }
-    run_->RunBench(setup);
+    startRunWith(&TemperatureRun::RunBench);
 }
 
 void TTMP::Button1Click()

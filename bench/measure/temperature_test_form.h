@@ -120,6 +120,8 @@ private:
     void layoutRegisterGrid(int rows);
     void titleResultColumns(int steps);
     bool startRun();
+    // Checks the plan from the controls, then runs it one way or the other.
+    void startRunWith(void (TemperatureRun::*run)(const TemperatureRunSetup&));
 
     std::unique_ptr<TemperatureRunLink> link_;
     std::unique_ptr<TemperatureRunAnalysis> analysis_;

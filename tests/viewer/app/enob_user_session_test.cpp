@@ -1,6 +1,7 @@
 // The viewer as a user meets it, against the substitute producer: live
 // curves and a growing grid, "Save", "Excel", "Load&&Play", a click in a
 // plot, and closing; the files are checked against the samples sent.
+#include "tests/support/pump_until.h"
 #include "viewer/data_show.h"
 #include "viewer/dialogs/button_ex.h"
 #include "viewer/dialogs/dlg_curve_display.h"
@@ -52,13 +53,7 @@ void Press(QWidget* w, QPoint at, QEvent::Type type = QEvent::MouseButtonPress)
 
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 30s)
 {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return qm::test::PumpUntil(done, bound);
 }
 
 // Values per channel, in order.

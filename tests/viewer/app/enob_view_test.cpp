@@ -1,3 +1,4 @@
+#include "tests/support/pump_until.h"
 #include "viewer/dlg_enob_view.h"
 #include "viewer/enob_program.h"
 #include "viewer/link/enob_app.h"
@@ -43,16 +44,7 @@ public:
     bool offUiThread = false;
 };
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using qm::test::PumpUntil;
 
 bool ShmHasPrefix(const std::string& prefix)
 {

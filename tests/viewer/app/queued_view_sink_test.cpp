@@ -1,3 +1,4 @@
+#include "tests/support/pump_until.h"
 #include "viewer/dlg_enob_view.h"
 #include "viewer/link/enob_app.h"
 #include "viewer/queued_view_sink.h"
@@ -62,16 +63,7 @@ private:
     void Check() { offWindowThread = offWindowThread || QThread::currentThread() != qApp->thread(); }
 };
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = 20s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using qm::test::PumpUntil;
 
 std::vector<LiveSample> Burst(std::int32_t first, int count)
 {
