@@ -11,6 +11,7 @@
 #include "platform/qt/quiet_setters.h"
 #include "platform/qt/string_grid.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -348,7 +349,8 @@ void TTMP::layoutRegisterGrid(int rows)
         if (i <= RegisterStepTable::kRegisterColumns)
             RegChg->SetColWidth(i, 22);
         else if (i == RegisterStepTable::kDelayColumn)
-            RegChg->SetColWidth(i, 40);
+            // 40 pixels, or what its title needs in this font.
+            RegChg->SetColWidth(i, std::max(40, RegChg->fontMetrics().horizontalAdvance(QStringLiteral("Delay")) + 12));
     }
 }
 
