@@ -4,6 +4,17 @@
 
 namespace qm::viewer {
 
+namespace {
+
+// Milliseconds from `from` to `to` on the 32-bit tick count, across its wrap
+// every 49.7 days; negative for a packet stamped before the last flush.
+std::int32_t ElapsedMs(std::uint32_t from, std::uint32_t to)
+{
+    return static_cast<std::int32_t>(to - from);
+}
+
+} // namespace
+
 StreamDecoder::StreamDecoder(platform::Clock& clock, LinkSink& sink, std::function<void()> replyWindowHandle)
     : clock_(clock), sink_(sink), replyWindowHandle_(std::move(replyWindowHandle))
 {
@@ -71,7 +82,7 @@ void StreamDecoder::DecodeSamples(const std::uint8_t* payload, std::uint16_t len
         std::memcpy(buffer_[channel].data() + fill, payload, length);
         fill += length;
     }
-    if (time > lastFlush_[channel] + kCollectMs)
+    if (ElapsedMs(lastFlush_[channel], time) > static_cast<std::int32_t>(kCollectMs))
         FlushChannel(channel, time);
 }
 
@@ -155,7 +166,7 @@ void StreamDecoder::IdleFlush()
         return;
     const std::uint32_t now = Now();
     for (int c = 0; c < kChannels; ++c) {
-        if (fill_[c] > 0 && now >= lastFlush_[c] + kIdleFlushMs)
+        if (fill_[c] > 0 && ElapsedMs(lastFlush_[c], now) >= static_cast<std::int32_t>(kIdleFlushMs))
             FlushChannel(c, now);
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/text_file.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <charconv>
 #include <optional>
@@ -54,9 +55,14 @@ std::optional<long long> DecimalInteger(const std::string& digits)
 std::string RealText(double value)
 {
     std::string text = platform::formatC("%.15g", value);
-    if (text.find("e-") != std::string::npos) {
-        text = platform::formatC("%.20f", value);
+    if (const std::size_t e = text.find("e-"); e != std::string::npos) {
+        // The reader keeps only '.' and hexadecimal digits, so a small value
+        // is written out in full, to the same fifteen digits.
+        const int exponent = std::atoi(text.c_str() + e + 2);
+        text = platform::formatC("%.*f", std::min(exponent + 15, 340), value);
         while (!text.empty() && text.back() == '0')
+            text.pop_back();
+        if (!text.empty() && text.back() == '.')
             text.pop_back();
     }
     if (text.size() > kDelayFieldWidth && text.rfind("0.", 0) == 0)
@@ -213,13 +219,24 @@ void ApplyDelayLines(RegisterStepTable& table, const std::vector<std::string>& l
         table.Steps[r][RegisterStepTable::kDelayColumn] = kDefaultStepDelay;
 }
 
+// The value of an "ACM.txt" line: right-aligned in six characters, but a
+// wider text took the room it needed when it was written, so the field runs
+// on to the end of its word rather than cutting the value short.
+std::string_view AcmField(std::string_view line)
+{
+    std::size_t end = line.find_first_not_of(' ');
+    if (end != std::string_view::npos)
+        end = line.find(' ', end);
+    return line.substr(0, std::max<std::size_t>(kDelayFieldWidth, end == std::string_view::npos ? line.size() : end));
+}
+
 void ApplyAcmLines(RegisterStepTable& table, const std::vector<std::string>& lines, int rowsInUse)
 {
     const std::size_t rows = table.Steps.size();
     std::size_t r = 0;
     for (; r < lines.size() && r < rows; ++r) {
         const std::string kept
-            = Kept(Field(lines[r], 0, kDelayFieldWidth), [](char c) { return c == '.' || IsHexDigit(c); });
+            = Kept(AcmField(lines[r]), [](char c) { return c == '.' || IsHexDigit(c); });
         const auto value = platform::parseDouble(kept);
         table.Steps[r][RegisterStepTable::kAcmColumn] = value ? RealText(*value) : std::string();
     }

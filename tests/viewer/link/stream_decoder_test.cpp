@@ -178,6 +178,23 @@ TEST(StreamDecoder, TickCountWrapStillStampsFromTheRunStart)
     EXPECT_EQ(h.sink.samples, (std::vector<LiveSample> {{1, 300, 0}, {2, 600, 0}}));
 }
 
+TEST(StreamDecoder, ChannelKeepsFlushingAcrossTheTickCountWrap)
+{
+    // The run starts 60 ms before the 32-bit tick count wraps; packets come
+    // every 10 ms, so the first flush falls due just at the wrap.
+    Harness h;
+    const std::int64_t nearWrap = 0x100000000ll - 60;
+    h.clock.advance(nearWrap - h.clock.nowMs());
+    h.Start(0);
+    for (int t = 10; t <= 300; t += 10) {
+        h.clock.advance(nearWrap + t - h.clock.nowMs());
+        h.Raw(0, t, test::SamplePayload({t}), nearWrap);
+    }
+    ASSERT_FALSE(h.sink.samples.empty()) << "the channel was never flushed after the wrap";
+    EXPECT_LE(h.decoder.fill(0), 6 * 4) << "bytes wait longer than the collect time";
+    EXPECT_EQ(h.sink.samples.front().value, 10);
+}
+
 TEST(StreamDecoder, ControlMessagesReachTheView)
 {
     Harness h;

@@ -243,8 +243,8 @@ TEST(StepTableFiles, DelayAndAcmLinesWithDefaultsUpToRowsInUse)
             {"5", "20", "30", "15", "15", ""}, {"2.4", "2.4", "2.4", "2.4", "2.4", ""}},
         {"leading zeros and junk characters", {"  0007", " x 9 y"}, {" 2.500", "v1.8  "},
             {"7", "9", "15", "15", "15", ""}, {"2.5", "1.8", "2.4", "2.4", "2.4", ""}},
-        {"only the first six characters count", {"   12345"}, {"1.234567"}, {"123", "15", "15", "15", "15", ""},
-            {"1.2345", "2.4", "2.4", "2.4", "2.4", ""}},
+        {"a delay takes six characters, a wider reference value its whole word", {"   12345"}, {"1.234567 x"},
+            {"123", "15", "15", "15", "15", ""}, {"1.234567", "2.4", "2.4", "2.4", "2.4", ""}},
         {"no number in the field", {"  abc ", "      "}, {"  ..  ", ""}, {"", "", "15", "15", "15", ""},
             {"", "", "2.4", "2.4", "2.4", ""}},
     };
@@ -262,9 +262,11 @@ TEST(StepTableFiles, DelayAndAcmLinesWithDefaultsUpToRowsInUse)
 
 TEST(StepTableFiles, EveryAcmValueReadsBackAsWritten)
 {
-    // Six-character fields as a user may write them; each must survive a
-    // load, a save and a second load with the same value and cell text.
-    const Lines fields{".00001", ".00009", "0.0001", ".12345", "2.4", "1.25", "123456", "1e5", "9e99", "0", "10"};
+    // Fields as a user may write them, six characters and wider; each must
+    // survive a load, a save and a second load with the same value and cell
+    // text.
+    const Lines fields{".00001", ".00009", "0.0001", ".12345", "2.4", "1.25", "123456", "1e5", "9e99", "0", "10",
+        "1000000", "1.2e+15", "  1.23456789", "0.000000000000000000000000001234"};
     qm::test::TempDir dir;
     RegisterStepTable t;
     t.Steps.resize(fields.size());
