@@ -439,14 +439,9 @@ TemperatureRunSetup TTMP::SetupFromControls()
     return setup;
 }
 
-bool TTMP::startRun()
-{
-    return !run_->Running();
-}
-
 void TTMP::startRunWith(void (TemperatureRun::*run)(const TemperatureRunSetup&))
 {
-    if (!startRun())
+    if (run_->Running())
         return;
     const TemperatureRunSetup setup = SetupFromControls();
     if (const std::string refusal = TemperatureRun::CheckSetup(setup); !refusal.empty()) {

@@ -119,7 +119,6 @@ private:
     void buildControls();
     void layoutRegisterGrid(int rows);
     void titleResultColumns(int steps);
-    bool startRun();
     // Checks the plan from the controls, then runs it one way or the other.
     void startRunWith(void (TemperatureRun::*run)(const TemperatureRunSetup&));
 

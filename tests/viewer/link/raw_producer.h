@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "viewer/link/semaphore_wait.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <semaphore.h>
@@ -52,22 +54,7 @@ inline std::string UniqueLinkPrefix()
     return "qmt" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1)) + "_";
 }
 
-inline bool WaitSemaphore(sem_t* sem, std::chrono::milliseconds timeout)
-{
-    timespec deadline {};
-    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += static_cast<time_t>(timeout.count() / 1000);
-    deadline.tv_nsec += static_cast<long>((timeout.count() % 1000) * 1000000);
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
-    while (::sem_clockwait(sem, CLOCK_MONOTONIC, &deadline) != 0) {
-        if (errno != EINTR)
-            return false;
-    }
-    return true;
-}
+using viewer::WaitSemaphore;
 
 inline int SemaphoreValue(sem_t* sem)
 {
