@@ -43,6 +43,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -252,7 +254,12 @@ public:
         copy_ = qm::viewer::NamedEvent::Open(n.dcCopyEvent);
         empty_ = qm::viewer::NamedEvent::Open(n.dcEmptyEvent);
         mutex_ = qm::viewer::NamedMutex::Open(n.dcMutex);
-        mapping_ = qm::viewer::SharedMapping::Open(n.dcMapping);
+        const int fd = ::shm_open(qm::viewer::PosixObjectName(n.dcMapping).c_str(), O_RDWR, 0);
+        if (fd >= 0) {
+            void* p = ::mmap(nullptr, Sizes().toViewer, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            ::close(fd);
+            mapping_ = p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
+        }
         ok_ = ok_ && copy_ && empty_ && mutex_ && mapping_;
         if (ok_)
             consumer_ = std::thread([this] { Consume(); });
@@ -303,8 +310,8 @@ private:
             copy_->Reset();
             if (!mutex_->Lock(2000ms))
                 continue;
-            const std::size_t length = qm::viewer::ReadLe16(mapping_->data() + 6);
-            std::memcpy(copy.data(), mapping_->data(), qm::viewer::kLinkHeaderSize + length);
+            const std::size_t length = qm::viewer::ReadLe16(mapping_ + 6);
+            std::memcpy(copy.data(), mapping_, qm::viewer::kLinkHeaderSize + length);
             mutex_->Unlock();
             empty_->Set();
             if (taken_.fetch_add(1) + 1 == target_.load()) {
@@ -320,7 +327,7 @@ private:
     std::unique_ptr<qm::viewer::NamedEvent> copy_;
     std::unique_ptr<qm::viewer::NamedEvent> empty_;
     std::unique_ptr<qm::viewer::NamedMutex> mutex_;
-    std::unique_ptr<qm::viewer::SharedMapping> mapping_;
+    std::uint8_t* mapping_ = nullptr;
     bool ok_ = false;
     std::thread consumer_;
     std::atomic<bool> stop_ {false};

@@ -180,6 +180,43 @@ TEST(Link, StoppingWithClicksStillQueuedFreesThem)
     EXPECT_EQ(test::SemaphoreValue(f.producer.pcmCopy), 0);
 }
 
+TEST(Link, AProducerThatFloodsRequestsAndNeverReadsCannotGrowTheQueue)
+{
+    RawProducer::Options o;
+    o.pcmEmptyInitial = 0; // it never frees its mapping for the replies
+    LinkFixture f(o);
+    ASSERT_TRUE(f.app.OpenLink());
+    constexpr std::size_t kLimit = CThreadMapViewAccess::kQueueLimit;
+    constexpr std::size_t kRequests = kLimit + 700;
+    for (std::size_t i = 0; i < kRequests; ++i)
+        ASSERT_TRUE(f.producer.Send(test::MakeRecord(kLinkWindowHandle)));
+    // The last request is followed by a record the view sees, so every
+    // request before it has been answered (or dropped) by then.
+    ASSERT_TRUE(f.producer.Send(test::MakeRecord(kLinkRunEnd)));
+    ASSERT_TRUE(f.WaitForEvents(1));
+    EXPECT_EQ(f.app.accessThread()->queued(), kLimit);
+    EXPECT_EQ(f.app.accessThread()->overflowed(), kRequests - kLimit);
+    // A click while the queue is full is dropped and counted the same way.
+    f.app.SendClickMessage();
+    EXPECT_EQ(f.app.accessThread()->overflowed(), kRequests - kLimit + 1);
+
+    // Once the producer reads, the queued replies go out in order, the
+    // queue empties, and new messages are taken again.
+    ::sem_post(f.producer.pcmEmpty);
+    for (std::size_t i = 0; i < kLimit; ++i) {
+        const auto reply = f.producer.Receive();
+        ASSERT_TRUE(reply) << i;
+        ASSERT_EQ(reply->size(), 16u);
+        ASSERT_EQ((*reply)[4], kLinkWindowHandle);
+    }
+    EXPECT_FALSE(test::WaitSemaphore(f.producer.pcmCopy, 50ms));
+    EXPECT_EQ(f.app.accessThread()->queued(), 0u);
+    f.app.SendClickMessage();
+    const auto click = f.producer.Receive();
+    ASSERT_TRUE(click);
+    EXPECT_EQ((*click)[4], kLinkClick);
+}
+
 struct LengthCase {
     const char* name;
     std::size_t mappingSize;
