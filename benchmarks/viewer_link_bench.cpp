@@ -104,12 +104,16 @@ class CountingView final : public qm::viewer::CDlgENOBView {
 public:
     using CDlgENOBView::CDlgENOBView;
 
-    void OnLiveSample(std::int32_t value, std::int32_t time, int channel) override
+    void OnLiveFlushes(const qm::viewer::LiveFlushes& flushes) override
     {
-        CDlgENOBView::OnLiveSample(value, time, channel);
-        if (channel < 0 || channel >= kChannels || value != next_[channel]++)
-            inOrder_ = false;
-        if (++count_ == target_) {
+        CDlgENOBView::OnLiveFlushes(flushes);
+        flushes.ForEachRun([&](int channel, std::span<const qm::viewer::LiveSample> run) {
+            for (const auto& s : run)
+                if (channel < 0 || channel >= kChannels || s.value != next_[channel]++)
+                    inOrder_ = false;
+        });
+        count_ += static_cast<std::int64_t>(flushes.samples.size());
+        if (count_ == target_) {
             reachedAt_ = Clock::now();
             if (loop_)
                 loop_->quit();

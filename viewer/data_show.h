@@ -25,6 +25,15 @@ public:
 
     // Any thread.
     void AddPoint(std::uint32_t time, float value);
+    // Many points under one lock: `points(add)` calls add(time, value) for
+    // each of them in order.
+    template <typename Points>
+    void AddPoints(Points&& points)
+    {
+        std::lock_guard lock(mutex_);
+        PlotView& view = *view_;
+        points([&view](std::uint32_t time, float value) { view.AddPoint(time, value); });
+    }
 
     // User-interface thread.
     void ClearData();

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 namespace qm::platform {
 class Clock;
@@ -38,6 +39,9 @@ public:
     // back ones on the playback thread. The channel is not used: values of
     // all channels follow each other in arrival order.
     void AppendValue(std::int32_t value, int channel);
+    // The values of a whole hand-over of live samples, in order: one lock,
+    // one clock reading and one row count for all of them.
+    void AppendValues(std::span<const LiveSample> samples);
     // User-interface thread.
     void ClearValues();
     // Asks for a file name and writes the export; nothing on cancel.
@@ -56,6 +60,7 @@ private:
     void SetUpGrid();
     void FitColumns();
     void AnswerCellData(GridNotify* record);
+    void ShowCount(std::size_t count);
 
     platform::DialogService& dialogs_;
     platform::Clock& clock_;

@@ -28,11 +28,12 @@ using namespace std::chrono_literals;
 class RecordingView final : public CDlgENOBView {
 public:
     using CDlgENOBView::CDlgENOBView;
-    void OnLiveSample(std::int32_t value, std::int32_t time, int channel) override
+    void OnLiveFlushes(const LiveFlushes& flushes) override
     {
         offUiThread = offUiThread || QThread::currentThread() != qApp->thread();
-        values.push_back(value);
-        CDlgENOBView::OnLiveSample(value, time, channel);
+        for (const LiveSample& s : flushes.samples)
+            values.push_back(s.value);
+        CDlgENOBView::OnLiveFlushes(flushes);
     }
     void OnRunEnd() override
     {
