@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 namespace qm::viewer {
 
@@ -31,8 +32,9 @@ public:
     void AddPoints(Points&& points)
     {
         std::lock_guard lock(mutex_);
-        PlotView& view = *view_;
-        points([&view](std::uint32_t time, float value) { view.AddPoint(time, value); });
+        batch_.clear();
+        points([this](std::uint32_t time, float value) { batch_.push_back(PlotSample {time, value}); });
+        view_->AddPoints(batch_);
     }
 
     // User-interface thread.
@@ -83,6 +85,7 @@ private:
     std::unique_ptr<PlotView> view_;
     PlotRenderer renderer_;
     PlotFrame frame_; // user-interface thread only
+    std::vector<PlotSample> batch_; // guarded by mutex_
     QString xTitle_;
     QString yTitle_;
     int refreshTimer_ = 0;

@@ -39,6 +39,7 @@ public:
 protected:
     void Run() override;
     void RequestStop() override { stop_.Set(); }
+    const char* ThreadName() const override { return "link access"; }
 
 private:
     void Write(const LinkMessage& message);
@@ -76,6 +77,7 @@ public:
 protected:
     void Run() override;
     void RequestStop() override { stop_.Set(); }
+    const char* ThreadName() const override { return "link process"; }
 
 private:
     void ReplyWindowHandle();
@@ -108,6 +110,7 @@ public:
 protected:
     void Run() override;
     void RequestStop() override { stop_.Set(); }
+    const char* ThreadName() const override { return "link receive"; }
 
 private:
     LinkMessagePtr TakeRecord();

@@ -83,6 +83,62 @@ TEST(PlotViewRemap, AWideningRangeRemapsOnceWhenNeededWithTheSameResult)
     }
 }
 
+// A hand-over of points is added in one go; the view must end exactly as if
+// they had come one by one: the pan that follows the data (worked out once
+// for the last point), its rescaling at bound changes in between, the
+// scales, and every mapped point, also once the ring has wrapped.
+TEST(PlotViewBatch, PointsAddedTogetherEndExactlyAsOneByOne)
+{
+    struct Source {
+        const char* name;
+        std::function<float(std::uint32_t)> value;
+        std::function<std::uint32_t(std::uint32_t)> time; // mostly past the x range: the view follows
+    };
+    const std::vector<Source> sources = {
+        {"noise", [](std::uint32_t i) { return static_cast<float>((i * 7919u) % 1000u) - 500.0f; },
+            [](std::uint32_t i) { return 3 * i; }},
+        {"ramp", [](std::uint32_t i) { return static_cast<float>(i / 5); }, [](std::uint32_t i) { return 7 * i; }},
+        {"steps", [](std::uint32_t i) { return i % 3000 < 1500 ? 2.5f : -1e6f + static_cast<float>(i); },
+            [](std::uint32_t i) { return i; }},
+        // Times that fall back inside the x range now and then, while the
+        // range keeps widening: the pan a rescale leaves is the one that stays.
+        {"sawtooth times", [](std::uint32_t i) { return static_cast<float>(i / 3); },
+            [](std::uint32_t i) { return (i % 40) * 20; }},
+    };
+    for (const Source& s : sources) {
+        for (const std::size_t chunk : {std::size_t {1}, std::size_t {7}, std::size_t {500}}) {
+            SCOPED_TRACE(std::string(s.name) + " in chunks of " + std::to_string(chunk));
+            // A width whose x scale a float cannot hold exactly, so that every
+            // rescale of the pan shows.
+            auto single = NewView(501);
+            auto batched = NewView(501);
+            const std::uint32_t count = PlotPoints::kCapacity + 2500;
+            std::vector<PlotSample> pending;
+            bool followed = false;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const PlotSample p {s.time(i), s.value(i)};
+                single->AddPoint(p.time, p.value);
+                pending.push_back(p);
+                if (pending.size() == chunk || i + 1 == count) {
+                    batched->AddPoints(pending);
+                    pending.clear();
+                    ASSERT_EQ(batched->panX(), single->panX()) << i;
+                    ASSERT_EQ(batched->ymin(), single->ymin()) << i;
+                    ASSERT_EQ(batched->ymax(), single->ymax()) << i;
+                    followed = followed || single->panX() > 0;
+                }
+            }
+            EXPECT_TRUE(followed);
+            EXPECT_EQ(batched->yscale(), single->yscale());
+            EXPECT_EQ(batched->xscale(), single->xscale());
+            EXPECT_EQ(batched->points().writeIndex, single->points().writeIndex);
+            single->ResolveMapping();
+            batched->ResolveMapping();
+            ASSERT_EQ(Pixels(*batched), Pixels(*single));
+        }
+    }
+}
+
 TEST(PlotViewRemap, EveryOtherOperationSeesTheRemappedPoints)
 {
     auto v = NewView();
