@@ -1,6 +1,7 @@
 #include "benchmarks/link_bench_support.h"
 
 #include "tools/producer/stream_producer.h"
+#include "viewer/link/named_objects.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -111,19 +112,19 @@ RoundRecords MakeRoundRecords(int count, int perRecord, StreamState& state)
 
 double RoundFigures::BareBest() const
 {
-    return std::min(bareSeconds[0], bareSeconds[1]);
+    return std::max(bareRate[0], bareRate[1]);
 }
 
 double RoundFigures::RealBest() const
 {
-    return std::min(realSeconds[0], realSeconds[1]);
+    return std::max(realRate[0], realRate[1]);
 }
 
 namespace {
 
-int BetterPlacement(const double (&seconds)[2])
+int BetterPlacement(const double (&rate)[2])
 {
-    return seconds[0] <= seconds[1] ? 0 : 1;
+    return rate[0] >= rate[1] ? 0 : 1;
 }
 
 std::string Rate(double recordsPerSecond)
@@ -137,14 +138,92 @@ std::string Rate(double recordsPerSecond)
 
 void PrintRound(int round, const RoundFigures& f)
 {
-    const int bare = BetterPlacement(f.bareSeconds);
-    const int real = BetterPlacement(f.realSeconds);
+    const int bare = BetterPlacement(f.bareRate);
+    const int real = BetterPlacement(f.realRate);
     const auto name = [](int p) { return PlacementName(static_cast<Placement>(p)); };
     std::printf("round %2d: bare %s records/s (%s; %s %s) | link %s records/s (%s; %s %s) | ratio %.2f\n", round,
-        Rate(f.records / f.bareSeconds[bare]).c_str(), name(bare), name(1 - bare),
-        Rate(f.records / f.bareSeconds[1 - bare]).c_str(), Rate(f.records / f.realSeconds[real]).c_str(), name(real),
-        name(1 - real), Rate(f.records / f.realSeconds[1 - real]).c_str(), f.Ratio());
+        Rate(f.bareRate[bare]).c_str(), name(bare), name(1 - bare), Rate(f.bareRate[1 - bare]).c_str(),
+        Rate(f.realRate[real]).c_str(), name(real), name(1 - real), Rate(f.realRate[1 - real]).c_str(), f.Ratio());
     std::fflush(stdout);
+}
+
+TrialSizes SizeTrials(const Trial& trial, int perRecord, StreamState& bareState)
+{
+    constexpr int kProbe = 4000;
+    constexpr double kTargetSeconds = 0.5;
+    TrialSizes sizes;
+    std::string fault;
+    for (const Placement placement : {Placement::OneCpu, Placement::TwoCpus}) {
+        double fastest = 0;
+        for (int i = 0; i < 2; ++i) {
+            const RoundRecords probe = MakeRoundRecords(kProbe, perRecord, bareState);
+            if (auto t = trial(false, placement, probe, fault); t && (fastest == 0 || *t < fastest))
+                fastest = *t;
+        }
+        int count = kProbe;
+        if (fastest > 0)
+            count = std::clamp(static_cast<int>(kProbe * kTargetSeconds / fastest), 2000, 1000000);
+        sizes.records[static_cast<int>(placement)] = count - count % kStreamChannels;
+    }
+    return sizes;
+}
+
+bool RunRounds(const char* program, const char* what, int perRecord, int rounds, const Trial& trial)
+{
+    StreamState bareState;
+    StreamState realState;
+    realState.stamp = viewer::MonotonicTickMs() + 1000000u; // every record a flush
+    const TrialSizes sizes = SizeTrials(trial, perRecord, bareState);
+    std::printf("\n%d sample%s a record, %d records a trial on one CPU, %d on two (a run start every %lld "
+                "samples)\n",
+        perRecord, perRecord == 1 ? "" : "s", sizes.records[0], sizes.records[1],
+        static_cast<long long>(kSamplesPerRun));
+    std::vector<RoundFigures> figures;
+    for (int round = 1; round <= rounds; ++round) {
+        RoundFigures f;
+        const bool realFirst = round % 2 == 0;
+        for (int k = 0; k < 4; ++k) {
+            const bool real = (k % 2 == 0) == realFirst;
+            const auto placement = static_cast<Placement>((k / 2 + round / 2) % 2);
+            const int count = sizes.records[static_cast<int>(placement)];
+            const RoundRecords records = MakeRoundRecords(count, perRecord, real ? realState : bareState);
+            std::string fault = real ? "no answer after the records" : "the bare handshake lost records";
+            const auto seconds = trial(real, placement, records, fault);
+            if (!seconds) {
+                std::fprintf(stderr, "%s: round %d (%s, %s): %s\n", program, round, real ? "link" : "bare",
+                    PlacementName(placement), fault.c_str());
+                return false;
+            }
+            (real ? f.realRate : f.bareRate)[static_cast<int>(placement)] = count / *seconds;
+        }
+        PrintRound(round, f);
+        figures.push_back(f);
+    }
+    PrintSummary(what, perRecord, figures);
+    return true;
+}
+
+std::optional<BenchOptions> ReadBenchOptions(const char* program, int argc, char** argv)
+{
+    BenchOptions o;
+    if (argc > 1)
+        o.sizes = {std::atoi(argv[1])};
+    if (argc > 2 || o.sizes.front() < 1 || o.sizes.front() > 100) {
+        std::fprintf(stderr, "usage: %s [samples per record, 1 to 100]\n", program);
+        return std::nullopt;
+    }
+    if (const char* rounds = std::getenv("QM_LINK_ROUNDS"))
+        o.rounds = std::max(1, std::atoi(rounds));
+    std::string error;
+    const auto cpus = ChooseCpus(error);
+    if (!cpus) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return std::nullopt;
+    }
+    o.cpus = *cpus;
+    std::printf("%s: CPUs %d and %d, load average %s\n", program, o.cpus.producer, o.cpus.other,
+        LoadAverage().c_str());
+    return o;
 }
 
 double Median(std::vector<double> v)
@@ -161,8 +240,8 @@ void PrintSummary(const char* what, int perRecord, const std::vector<RoundFigure
     std::vector<double> ratios, bare, real;
     for (const RoundFigures& f : rounds) {
         ratios.push_back(f.Ratio());
-        bare.push_back(f.records / f.BareBest());
-        real.push_back(f.records / f.RealBest());
+        bare.push_back(f.BareBest());
+        real.push_back(f.RealBest());
     }
     std::printf("%s, %d sample%s a record, %zu rounds: bare median %s records/s, link median %s records/s, "
                 "ratio min %.2f median %.2f\n",

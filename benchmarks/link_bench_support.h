@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,20 +66,47 @@ struct RoundRecords {
 RoundRecords MakeRoundRecords(int count, int perRecord, StreamState& state);
 inline constexpr std::int64_t kSamplesPerRun = 131072;
 
-// One round's figures: the better placement of each side.
+// One round's figures, records per second of each side at each placement;
+// the ratio compares the better placement of each side.
 struct RoundFigures {
-    double bareSeconds[2] = {}; // per Placement
-    double realSeconds[2] = {};
-    int records = 0;
+    double bareRate[2] = {}; // per Placement
+    double realRate[2] = {};
     double BareBest() const;
     double RealBest() const;
-    double Ratio() const { return BareBest() / RealBest(); }
+    double Ratio() const { return RealBest() / BareBest(); }
 };
 // Prints the round's line: the anchor's records per second at its best
 // placement (and the other), the real path's, the ratio.
 void PrintRound(int round, const RoundFigures& f);
 // Prints the medians of the rounds, last.
 void PrintSummary(const char* what, int perRecord, const std::vector<RoundFigures>& rounds);
+
+// One trial of one side: seconds for `records`, or nothing when it failed
+// (`fault` then says why).
+using Trial = std::function<std::optional<double>(bool real, Placement placement, const RoundRecords& records,
+    std::string& fault)>;
+
+// Records per trial at each placement: as many as the bare handshake
+// carries there in half a second, at the better of two tries, so that the
+// pipeline's last hand-over is small beside the trial.
+struct TrialSizes {
+    int records[2] = {};
+};
+TrialSizes SizeTrials(const Trial& trial, int perRecord, StreamState& bareState);
+
+// The rounds of one record size: each runs both sides at both placements,
+// in an order that changes from round to round, and prints its line; the
+// summary comes last. False (said on the standard error) when a trial failed.
+bool RunRounds(const char* program, const char* what, int perRecord, int rounds, const Trial& trial);
+
+// Command line and environment of both benchmarks: [1|100], QM_LINK_ROUNDS,
+// the CPUs. Nothing (said on the standard error) when they are wrong.
+struct BenchOptions {
+    std::vector<int> sizes {1, 100};
+    int rounds = 12;
+    CpuPair cpus;
+};
+std::optional<BenchOptions> ReadBenchOptions(const char* program, int argc, char** argv);
 
 // Processor time and context switches of each thread of process `pid` (0:
 // this one), summed by thread name, for QM_LINK_DETAIL=1.

@@ -61,7 +61,6 @@ using namespace qm::bench;
 using qm::viewer::LinkMessagePtr;
 using qm::viewer::LinkNames;
 
-constexpr auto kTrialTarget = 250ms; // a bare trial on one CPU
 constexpr auto kTrialLimit = 60s;
 
 double ThreadCpuSeconds()
@@ -341,24 +340,6 @@ private:
     bool reached_ = false;         // guarded by doneMutex_
 };
 
-// Records per trial: as many as the bare handshake on one CPU carries in the
-// target time, at the better of two tries.
-int RecordsPerTrial(BarePath& bare, int perRecord, const CpuPair& cpus, StreamState& state)
-{
-    constexpr int kProbe = 2000;
-    double fastest = 0;
-    for (int i = 0; i < 2; ++i) {
-        const RoundRecords probe = MakeRoundRecords(kProbe, perRecord, state);
-        if (auto t = bare.Trial(probe, cpus, Placement::OneCpu); t && (fastest == 0 || *t < fastest))
-            fastest = *t;
-    }
-    int count = kProbe;
-    if (fastest > 0)
-        count = std::clamp(static_cast<int>(kProbe * (std::chrono::duration<double>(kTrialTarget).count() / fastest)),
-            500, 400000);
-    return count - count % kStreamChannels;
-}
-
 bool RunSize(int perRecord, int rounds, const CpuPair& cpus)
 {
     BarePath bare;
@@ -367,43 +348,10 @@ bool RunSize(int perRecord, int rounds, const CpuPair& cpus)
         std::fprintf(stderr, "viewer_link_bench: cannot set up the link objects or the viewer\n");
         return false;
     }
-    StreamState bareState;
-    StreamState realState;
-    realState.stamp = qm::viewer::MonotonicTickMs() + 1000000u; // every record a flush
-    const int count = RecordsPerTrial(bare, perRecord, cpus, bareState);
-    std::printf("\n%d sample%s a record, %d records a trial (a run start every %lld samples)\n", perRecord,
-        perRecord == 1 ? "" : "s", count, static_cast<long long>(kSamplesPerRun));
-
-    std::vector<RoundFigures> figures;
-    for (int round = 1; round <= rounds; ++round) {
-        RoundFigures f;
-        f.records = count;
-        // The two sides and the two placements take turns in a different order each round.
-        const bool realFirst = round % 2 == 0;
-        for (int k = 0; k < 4; ++k) {
-            const bool isReal = (k % 2 == 0) == realFirst;
-            const auto placement = static_cast<Placement>((k / 2 + round / 2) % 2);
-            std::optional<double> seconds;
-            std::string fault = "the bare handshake lost records";
-            if (isReal) {
-                const RoundRecords records = MakeRoundRecords(count, perRecord, realState);
-                seconds = real.Trial(records, cpus, placement, fault);
-            } else {
-                const RoundRecords records = MakeRoundRecords(count, perRecord, bareState);
-                seconds = bare.Trial(records, cpus, placement);
-            }
-            if (!seconds) {
-                std::fprintf(stderr, "viewer_link_bench: round %d (%s, %s): %s\n", round, isReal ? "link" : "bare",
-                    PlacementName(placement), fault.c_str());
-                return false;
-            }
-            (isReal ? f.realSeconds : f.bareSeconds)[static_cast<int>(placement)] = *seconds;
-        }
-        PrintRound(round, f);
-        figures.push_back(f);
-    }
-    PrintSummary("viewer link (in one process, to the dialog) / bare handshake", perRecord, figures);
-    return true;
+    return RunRounds("viewer_link_bench", "viewer link (in one process, to the dialog) / bare handshake", perRecord,
+        rounds, [&](bool isReal, Placement placement, const RoundRecords& records, std::string& fault) {
+            return isReal ? real.Trial(records, cpus, placement, fault) : bare.Trial(records, cpus, placement);
+        });
 }
 
 } // namespace
@@ -414,25 +362,12 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     ::pthread_setname_np(::pthread_self(), "window");
-    std::vector<int> sizes {1, 100};
-    if (argc > 1)
-        sizes = {std::atoi(argv[1])};
-    if (sizes.front() < 1 || sizes.front() > 100) {
-        std::fprintf(stderr, "usage: viewer_link_bench [samples per record, 1 to 100]\n");
+    const auto options = ReadBenchOptions("viewer_link_bench", argc, argv);
+    if (!options)
         return 2;
-    }
-    const int rounds = std::getenv("QM_LINK_ROUNDS") ? std::max(1, std::atoi(std::getenv("QM_LINK_ROUNDS"))) : 12;
-    std::string error;
-    const auto cpus = ChooseCpus(error);
-    if (!cpus) {
-        std::fprintf(stderr, "viewer_link_bench: %s\n", error.c_str());
-        return 2;
-    }
-    std::printf("viewer_link_bench: CPUs %d and %d, load average %s\n", cpus->producer, cpus->other,
-        LoadAverage().c_str());
     bool ok = true;
-    for (int perRecord : sizes)
-        ok = RunSize(perRecord, rounds, *cpus) && ok;
+    for (int perRecord : options->sizes)
+        ok = RunSize(perRecord, options->rounds, options->cpus) && ok;
     std::printf("load average at the end: %s\n", LoadAverage().c_str());
     return ok ? 0 : 1;
 }

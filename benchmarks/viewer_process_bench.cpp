@@ -57,7 +57,6 @@ using Clock = std::chrono::steady_clock;
 using namespace qm::bench;
 using qm::viewer::LinkNames;
 
-constexpr auto kTrialTarget = 250ms; // a bare trial on one CPU
 constexpr auto kReplyLimit = 60s;
 constexpr const char* kBareFlag = "--bare-consumer";
 
@@ -237,22 +236,6 @@ private:
     bool ok_ = false;
 };
 
-int RecordsPerTrial(Side& bare, int perRecord, const CpuPair& cpus, StreamState& state)
-{
-    constexpr int kProbe = 2000;
-    double fastest = 0;
-    for (int i = 0; i < 2; ++i) {
-        const RoundRecords probe = MakeRoundRecords(kProbe, perRecord, state);
-        if (auto t = bare.Trial(probe, cpus, Placement::OneCpu); t && (fastest == 0 || *t < fastest))
-            fastest = *t;
-    }
-    int count = kProbe;
-    if (fastest > 0)
-        count = std::clamp(static_cast<int>(kProbe * (std::chrono::duration<double>(kTrialTarget).count() / fastest)),
-            500, 400000);
-    return count - count % kStreamChannels;
-}
-
 bool RunSize(int perRecord, int rounds, const CpuPair& cpus, const std::string& self, const std::string& enob)
 {
     Side bare("bare", self, {kBareFlag}, false);
@@ -261,37 +244,14 @@ bool RunSize(int perRecord, int rounds, const CpuPair& cpus, const std::string& 
         std::fprintf(stderr, "viewer_process_bench: the %s did not answer\n", !bare.ok() ? "bare consumer" : "viewer");
         return false;
     }
-    StreamState bareState;
-    StreamState realState;
-    realState.stamp = qm::viewer::MonotonicTickMs() + 1000000u; // every record a flush
-    const int count = RecordsPerTrial(bare, perRecord, cpus, bareState);
-    std::printf("\n%d sample%s a record, %d records a trial (a run start every %lld samples)\n", perRecord,
-        perRecord == 1 ? "" : "s", count, static_cast<long long>(kSamplesPerRun));
-
-    std::vector<RoundFigures> figures;
-    for (int round = 1; round <= rounds; ++round) {
-        RoundFigures f;
-        f.records = count;
-        const bool realFirst = round % 2 == 0;
-        for (int k = 0; k < 4; ++k) {
-            const bool isReal = (k % 2 == 0) == realFirst;
-            const auto placement = static_cast<Placement>((k / 2 + round / 2) % 2);
-            const RoundRecords records = MakeRoundRecords(count, perRecord, isReal ? realState : bareState);
-            const auto seconds = (isReal ? real : bare).Trial(records, cpus, placement);
-            if (!seconds) {
-                std::fprintf(stderr, "viewer_process_bench: round %d (%s, %s): no answer after the records\n", round,
-                    isReal ? "ENOB" : "bare", PlacementName(placement));
-                return false;
-            }
-            (isReal ? f.realSeconds : f.bareSeconds)[static_cast<int>(placement)] = *seconds;
-        }
-        PrintRound(round, f);
-        figures.push_back(f);
-    }
-    PrintSummary("ENOB (own process, to the decoder's reply) / bare handshake between processes", perRecord, figures);
+    const bool ran = RunRounds("viewer_process_bench",
+        "ENOB (own process, to the decoder's reply) / bare handshake between processes", perRecord, rounds,
+        [&](bool isReal, Placement placement, const RoundRecords& records, std::string&) {
+            return (isReal ? real : bare).Trial(records, cpus, placement);
+        });
     const int code = real.Stop();
     std::printf("ENOB closed with exit code %d\n", code);
-    return code == 0;
+    return ran && code == 0;
 }
 
 std::string FindEnob()
@@ -309,20 +269,9 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], kBareFlag) == 0)
         return BareConsumerMain(argv[2]);
-    std::vector<int> sizes {1, 100};
-    if (argc > 1)
-        sizes = {std::atoi(argv[1])};
-    if (sizes.front() < 1 || sizes.front() > 100) {
-        std::fprintf(stderr, "usage: viewer_process_bench [samples per record, 1 to 100]\n");
+    const auto options = ReadBenchOptions("viewer_process_bench", argc, argv);
+    if (!options)
         return 2;
-    }
-    const int rounds = std::getenv("QM_LINK_ROUNDS") ? std::max(1, std::atoi(std::getenv("QM_LINK_ROUNDS"))) : 12;
-    std::string error;
-    const auto cpus = ChooseCpus(error);
-    if (!cpus) {
-        std::fprintf(stderr, "viewer_process_bench: %s\n", error.c_str());
-        return 2;
-    }
     const std::string enob = FindEnob();
     if (::access(enob.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "viewer_process_bench: no ENOB program at %s (set QM_ENOB)\n", enob.c_str());
@@ -331,12 +280,10 @@ int main(int argc, char** argv)
     std::error_code ec;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     // The thread that waits for the answers stays off the child's CPU.
-    PinThisThread(cpus->producer);
-    std::printf("viewer_process_bench: CPUs %d and %d, load average %s\n", cpus->producer, cpus->other,
-        LoadAverage().c_str());
+    PinThisThread(options->cpus.producer);
     bool ok = true;
-    for (int perRecord : sizes)
-        ok = RunSize(perRecord, rounds, *cpus, self, enob) && ok;
+    for (int perRecord : options->sizes)
+        ok = RunSize(perRecord, options->rounds, options->cpus, self, enob) && ok;
     std::printf("load average at the end: %s\n", LoadAverage().c_str());
     return ok ? 0 : 1;
 }
