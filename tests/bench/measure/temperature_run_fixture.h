@@ -4,8 +4,8 @@
 // with a simulated chamber, calibrator and power supply behind them, the
 // emulated USB adapter on the Special link, virtual time, scripted dialogs,
 // and an event pump a test can act in (as a user clicking during a run).
-// The analysis form's captures are replaced by a scripted capture that fills
-// the result slots with known figures.
+// Unless a test asks for the real analysis form, its services are replaced
+// by a scripted capture that fills the result slots with known figures.
 #include "bench/core/bench_application.h"
 #include "bench/core/forms/main_panel.h"
 #include "bench/core/forms/options_form.h"
@@ -94,7 +94,8 @@ public:
 };
 
 // Records the analysis services a run calls; each capture fills the result
-// slots with figures that tell the capture's number.
+// slots with figures that tell the capture's number, each slot its own value.
+// Its trigger wait lets events run, as the form's does.
 class ScriptedAnalysis final : public TemperatureRunAnalysis {
 public:
     explicit ScriptedAnalysis(BenchState& state) : state_(state) {}
@@ -109,7 +110,12 @@ public:
         calls.push_back("TMPTRIGER " + std::to_string(device));
         return true;
     }
-    void WaitTRIGER(int seconds) override { calls.push_back("WaitTRIGER " + std::to_string(seconds)); }
+    void WaitTRIGER(int seconds) override
+    {
+        calls.push_back("WaitTRIGER " + std::to_string(seconds));
+        if (pump)
+            pump->processEvents();
+    }
     bool CatchACDCOM(const std::string& refVolt) override { return capture("CatchACDCOM " + refVolt); }
     bool CatchACDCOMSH(const std::string& refVolt) override { return capture("CatchACDCOMSH " + refVolt); }
     int KeptCount() const override { return 40; }
@@ -124,6 +130,7 @@ public:
     std::vector<double> adcSamples;
     std::vector<double> tempSamples;
     platform::Clock* clock = nullptr;
+    platform::EventPump* pump = nullptr;
     std::vector<std::int64_t> clrTimes;
     std::string refVolt;
     bool captureButtonEnabled = true;
@@ -144,8 +151,9 @@ private:
         out[9] = c * 3;
         out[10] = c / 2;
         out[11] = 12 + c / 4;
+        // The temperature channel: slot s of capture c holds s * 10 + c.
         for (int s = 12; s <= 19; ++s)
-            out[s] = s == 13 ? 0 : 100 + c;
+            out[s] = s == 13 ? 0 : s * 10 + c;
         if (afterCapture)
             afterCapture(captures);
         return true;
@@ -183,10 +191,13 @@ protected:
         app = std::make_unique<BenchApplication>(BenchServices{clock, pump, dialogs, ports.programFolder()},
             std::make_unique<EmulatedAdapter>(backend));
         app->Start();
-        auto scripted = std::make_unique<ScriptedAnalysis>(state());
-        analysis = scripted.get();
-        analysis->clock = &clock;
-        tmp().UseRunServices(nullptr, std::move(scripted));
+        if (scriptAnalysis) {
+            auto scripted = std::make_unique<ScriptedAnalysis>(state());
+            analysis = scripted.get();
+            analysis->clock = &clock;
+            analysis->pump = &pump;
+            tmp().UseRunServices(nullptr, std::move(scripted));
+        }
 
         // The user connects the adapter and picks the instrument ports.
         backend.plugBulk(0, platform::EmulatedCandidate::bulkAdapter());
@@ -274,6 +285,7 @@ protected:
         EXPECT_TRUE(tmp().TBg->isEnabled());
         EXPECT_TRUE(tmp().TTest->isEnabled());
         EXPECT_TRUE(tmp().RegChg->isEnabled());
+        EXPECT_TRUE(tmp().Edit2->isEnabled());
         EXPECT_TRUE(app->forms().FLUKE->FlukeGd->isEnabled());
         EXPECT_TRUE(exists("QmTEMPA.CSV"));
         ASSERT_FALSE(calibrator.lines.empty());
@@ -292,6 +304,8 @@ protected:
     test::SimPowerSupply power;
     ScriptedChamber chamber;
     std::unique_ptr<BenchApplication> app;
+    // Cleared (before SetUp) by tests that run the real analysis form.
+    bool scriptAnalysis = true;
     ScriptedAnalysis* analysis = nullptr;
     int messagesBefore = 0;
 };

@@ -2,6 +2,7 @@
 // pseudo-terminals and the emulated adapter, in virtual time: the frames each
 // instrument received, in order, and the result files, byte for byte.
 #include "platform/close_request.h"
+#include "tests/bench/measure/result_file_titles.h"
 #include "tests/bench/measure/temperature_run_fixture.h"
 
 #include <cstdio>
@@ -9,8 +10,7 @@
 namespace qm::bench::testing_support {
 namespace {
 
-const std::string kFigureTitles
-    = "平均值, VPP(nV), RMS Noise(nV), Enob, VPP(count), RMS Noise(count), Noise Free, 比較值";
+const std::string& kFigureTitles = kBig5FigureTitles;
 
 // The figures the scripted capture number c leaves.
 std::string figures(int c)
@@ -26,7 +26,8 @@ const std::string kZeroFigures = "0.00, 0.00, 0.00, 0.00, 0.00, 0.00, 0.00";
 // steps, from the figures of each (row, step) in order.
 std::string runFile(const std::vector<std::string>& stepFigures, const char* first = "25.00", const char* second = "35.00")
 {
-    std::string out = ", , , Test #0, , , \r\n溫度, 濕度,  ," + kFigureTitles + "\r\n";
+    std::string out
+        = ", , , Test #0, , , \r\n" + kBig5Temperature + ", " + kBig5Humidity + ",  ," + kFigureTitles + "\r\n";
     for (int i = 0; i < 6; ++i)
         out += std::string(i < 3 ? first : second) + ", 0.00, " + std::to_string(i % 3 + 1) + ", "
             + stepFigures[static_cast<std::size_t>(i)] + ",500\r\n";
@@ -37,6 +38,18 @@ std::string summaryFile(const std::vector<std::string>& stepFigures)
     std::string out = "Test #0, , , \r\n ," + kFigureTitles + "\r\n";
     for (int i = 0; i < 6; ++i)
         out += std::to_string(i % 3 + 1) + ", " + stepFigures[static_cast<std::size_t>(i)] + ",500\r\n";
+    return out;
+}
+// The summary file with both channels after six scripted captures.
+std::string wideSummaryFile()
+{
+    std::string out = "Test #0, , , \r\n" + kBig5AdcTempTitles + "\r\n";
+    for (int c = 1; c <= 6; ++c) {
+        out += std::to_string((c - 1) % 3 + 1) + ", " + figures(c);
+        for (int slot : {12, 14, 15, 16, 17, 18, 19})
+            out += ", " + std::to_string(slot * 10 + c) + ".00";
+        out += "\r\n";
+    }
     return out;
 }
 std::vector<std::string> capturedFigures()
@@ -108,6 +121,7 @@ TEST_F(TemperatureRunTest, ChamberRunApproachesLeavesTheBandReentersAndMeasuresE
     EXPECT_EQ(tmp().TMPData->Cells(3, 2), "9.00");
     EXPECT_EQ(tmp().TMPData->Cells(3, 0), "D - 3");
     EXPECT_TRUE(newMessages().empty());
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Begin finished: 2 temperatures, 3 steps");
     expectClosed();
 }
 
@@ -149,6 +163,8 @@ TEST_F(TemperatureRunTest, BenchRunMeasuresEveryRowWithoutTheChamberAndWritesThe
     EXPECT_FALSE(exists("TEMP/QmTMP-6.CSV"));
     EXPECT_EQ(tmp().Run().FileCounter, 6);
     EXPECT_TRUE(newMessages().empty());
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished: 2 temperatures, 3 steps")
+        << "not the last step's \"Channel - 2 , Step - 3\"";
     expectClosed();
 }
 
@@ -156,12 +172,17 @@ TEST_F(TemperatureRunTest, StopInTheStabilityWaitEndsWithTheClosingSteps)
 {
     chamber.readings[250] = {250};
     bool lockedWhileRunning = false;
+    bool choicesOpen = false;
     pump.handler = [&] {
         if (app->mainPanel().statusText(2) != "00:00:10")
             return;
         lockedWhileRunning = !tmp().TBg->isEnabled() && !tmp().TTest->isEnabled() && !tmp().TMPCNTSET->isEnabled()
             && !tmp().EModenum->isEnabled() && !tmp().TMPGrid->isEnabled() && !tmp().RegChg->isEnabled()
-            && !app->forms().FLUKE->FlukeGd->isEnabled() && !app->forms().FPower->PowerGd->isEnabled();
+            && !tmp().Edit2->isEnabled() && !app->forms().FLUKE->FlukeGd->isEnabled()
+            && !app->forms().FPower->PowerGd->isEnabled();
+        // The run choices stay open: the run reads them at every step.
+        choicesOpen = tmp().PDlyT->isEnabled() && tmp().CADCBRY->isEnabled() && tmp().CHFULL->isEnabled()
+            && tmp().FkNOINT->isEnabled() && tmp().ChADCTemp->isEnabled();
         tmp().TTest->click(); // a second run cannot start from a pumped event
         tmp().Button2->click();
     };
@@ -169,6 +190,8 @@ TEST_F(TemperatureRunTest, StopInTheStabilityWaitEndsWithTheClosingSteps)
     tmp().TBg->click();
 
     EXPECT_TRUE(lockedWhileRunning);
+    EXPECT_TRUE(choicesOpen);
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Begin stopped");
     EXPECT_EQ(analysis->captures, 0);
     EXPECT_EQ(chamber.commandFrames(),
         (std::vector<std::string>{"01WSD,02,0102,00FA,0000", "01WSD,02,0106,0000,0032", "01WSD,01,0200,0000",
@@ -176,6 +199,29 @@ TEST_F(TemperatureRunTest, StopInTheStabilityWaitEndsWithTheClosingSteps)
     EXPECT_EQ(calibrator.lines, std::vector<std::string>{"STBY"});
     EXPECT_EQ(file("QmTEMPA.CSV"), runFile(std::vector<std::string>(6, kZeroFigures), "0.00", "0.00"))
         << "nothing was measured";
+    expectClosed();
+}
+
+// "Stop" during a step: the step finishes, the chamber is sent the next
+// temperature's set points (the plan moves on before the run looks at the
+// flag), then the closing steps stop it.
+TEST_F(TemperatureRunTest, StopDuringAStepEndsTheRunAfterThatStep)
+{
+    chamber.readings[250] = {250};
+    analysis->afterCapture = [&](int capture) {
+        if (capture == 1)
+            tmp().Button2->click();
+    };
+
+    tmp().TBg->click();
+
+    EXPECT_EQ(analysis->captures, 1);
+    EXPECT_EQ(chamber.commandFrames(),
+        (std::vector<std::string>{"01WSD,02,0102,00FA,0000", "01WSD,02,0106,0000,0032", "01WSD,01,0200,0000",
+            "01WSD,01,0101,0001", "01WSD,01,0101,0004", "01WSD,02,0102,015E,0000", "01WSD,02,0106,0000,0032",
+            "01WSD,01,0101,0004"}));
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Begin stopped");
+    EXPECT_TRUE(newMessages().empty());
     expectClosed();
 }
 
@@ -274,18 +320,77 @@ TEST_F(TemperatureRunTest, AlternatingCaptureAndCalibratorLeftOperating)
     EXPECT_EQ(analysis->calls[5], "CatchACDCOMSH 2.5");
     const std::vector<std::string> row = {"OUT 100 mV ,0 Hz", "OPER", "STBY"};
     EXPECT_EQ(calibrator.lines, repeated(row, 2, {"STBY"})) << "no standby before each step command";
-    std::string summary = "Test #0, , , \r\n ,ADC-平均值, ADC-VPP(nV), ADC-RMS Noise(nV), ADC-Enob, ADC-VPP(count), "
-                          "ADC-RMS Noise(count), ADC-Noise Free, Temp-平均值, Temp-VPP(nV), Temp-RMS Noise(nV), "
-                          "Temp-Enob, Temp-VPP(count), Temp-RMS Noise(count), Temp-Noise Free, \r\n";
-    for (int c = 1; c <= 6; ++c) {
-        char temp[16];
-        std::snprintf(temp, sizeof temp, "%.2f", 100.0 + c);
-        std::string t = temp;
-        summary += std::to_string((c - 1) % 3 + 1) + ", " + figures(c) + ", " + t + ", " + t + ", " + t + ", " + t + ", "
-            + t + ", " + t + ", " + t + "\r\n";
-    }
-    EXPECT_EQ(file("QmTEMPB.CSV"), summary);
+    EXPECT_EQ(file("QmTEMPB.CSV"), wideSummaryFile());
     expectClosed();
+}
+
+// The user changes every run choice during the trigger wait of the first
+// temperature's second step; each applies from its next use on.
+TEST_F(TemperatureRunTest, RunChoicesChangedDuringARunApplyFromTheirNextUse)
+{
+    for (int i = 0; i < 17; ++i) {
+        analysis->adcSamples.push_back(i);
+        analysis->tempSamples.push_back(500 + i);
+    }
+    bool changed = false;
+    pump.handler = [&] {
+        if (changed || app->mainPanel().statusText(1) != "Channel - 1 , Step - 2")
+            return;
+        changed = true;
+        tmp().CHFULL->click();
+        tmp().FkNOINT->click();
+        tmp().ChADCTemp->click();
+        tmp().PDlyT->setText("50");
+        tmp().CADCBRY->setCurrentIndex(static_cast<int>(RunMeasure::AdcAndMeters));
+    };
+
+    tmp().TTest->click();
+
+    ASSERT_TRUE(changed);
+    std::vector<std::string> captures;
+    for (const std::string& call : analysis->calls)
+        if (call.rfind("Catch", 0) == 0)
+            captures.push_back(call);
+    EXPECT_EQ(captures, (std::vector<std::string>{"CatchACDCOM 2.5", "CatchACDCOMSH 1.2", "CatchACDCOMSH 3.3",
+                            "CatchACDCOMSH 2.5", "CatchACDCOMSH 1.2", "CatchACDCOMSH 3.3"}))
+        << "step 2 captures after its wait: both channels already";
+    EXPECT_EQ(calibrator.lines, (std::vector<std::string>{"STBY", "OUT 100 mV ,0 Hz", "OPER", "STBY",
+                                    "OUT 100 mV ,0 Hz", "OPER", "STBY", "STBY"}))
+        << "no standby before the step commands from step 3 on";
+    // Step 2 waited its 2000 ms after the power supply, the second
+    // temperature's step 2 only 50.
+    const std::vector<std::int64_t>& clr = analysis->clrTimes;
+    ASSERT_EQ(clr.size(), 6u);
+    EXPECT_EQ((clr[1] - clr[0]) - (clr[4] - clr[3]), 1950);
+
+    // Full sample files from step 2 on, of the pair captures.
+    std::string pairFile;
+    for (int i = 0; i < 16; ++i)
+        pairFile += std::to_string(i) + ", ";
+    pairFile += "\r\n" + kBig5FigureTitles + "\r\n3.00,20.00,4.00,15.50,6.00,1.00,12.50,500\r\n";
+    for (int i = 0; i < 16; ++i)
+        pairFile += std::to_string(500 + i) + ", ";
+    pairFile += "\r\n" + kBig5TempChannelTitles + "\r\n122.00,142.00,152.00,162.00,172.00,182.00,192.00\r\n";
+    EXPECT_EQ(file("TEMP/QmTMP-0.CSV"), pairFile);
+    EXPECT_TRUE(exists("TEMP/QmTMP-4.CSV"));
+    EXPECT_FALSE(exists("TEMP/QmTMP-5.CSV"));
+    EXPECT_EQ(file("QmTEMPB.CSV"), wideSummaryFile());
+    EXPECT_TRUE(exists("QmTEMPBryMen.CSV"));
+    expectClosed();
+}
+
+TEST_F(TemperatureRunTest, SaveDataWritesWhatTheControlsAskForAtTheClick)
+{
+    tmp().TTest->click();
+    ASSERT_FALSE(exists("QmTEMPBryMen.CSV"));
+    ASSERT_EQ(file("QmTEMPB.CSV"), summaryFile(capturedFigures()));
+
+    tmp().CADCBRY->setCurrentIndex(static_cast<int>(RunMeasure::AdcAndMeters));
+    tmp().ChADCTemp->click();
+    tmp().ENSave->click();
+
+    EXPECT_EQ(file("QmTEMPB.CSV"), wideSummaryFile());
+    EXPECT_TRUE(exists("QmTEMPBryMen.CSV"));
 }
 
 TEST_F(TemperatureRunTest, SilentCalibratorIsAskedTwicePerCommandAndTheRunGoesOn)
@@ -299,7 +404,56 @@ TEST_F(TemperatureRunTest, SilentCalibratorIsAskedTwicePerCommandAndTheRunGoesOn
     EXPECT_EQ(calibrator.lines, repeated(row, 2, {"STBY"}));
     EXPECT_EQ(analysis->captures, 6);
     EXPECT_EQ(file("QmTEMPA.CSV"), runFile(capturedFigures()));
-    EXPECT_EQ(app->mainPanel().statusText(2), "");
+    EXPECT_EQ(app->mainPanel().statusText(2), kCalibratorSilentText);
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished: 2 temperatures, 3 steps - see the message");
+    // The steps it kept waiting at are named, after the warning that it may
+    // still be operating.
+    ASSERT_EQ(newMessages().size(), 1u);
+    EXPECT_EQ(newMessages()[0].message.text.toStdString(),
+        "The calibrator did not answer STBY: it may still be operating with its output on. Put it to standby at the "
+        "instrument.\nThe calibrator did not answer at:\ntemperature 1, step 1\ntemperature 1, step 3\n"
+        "temperature 2, step 1\ntemperature 2, step 3");
+    expectClosed();
+}
+
+TEST_F(TemperatureRunTest, ClosingStepsThatDoNotReachTheirInstrumentsAreNamed)
+{
+    // Both instruments vanish during the last step, after the calibrator
+    // was switched to OPER at step 1.
+    analysis->afterCapture = [&](int capture) {
+        if (capture != 6)
+            return;
+        ports.pairs.at(kFlukeCom)->hangUp();
+        ports.pairs.at(kChamberCom)->hangUp();
+    };
+
+    tmp().TTest->click();
+
+    EXPECT_EQ(calibrator.lines, repeated(kCalibratorRow, 2)) << "no standby reached the calibrator";
+    EXPECT_TRUE(chamber.commandFrames().empty()) << "no stop reached the chamber";
+    EXPECT_TRUE(exists("QmTEMPA.CSV"));
+    ASSERT_EQ(newMessages().size(), 1u);
+    const std::string text = newMessages()[0].message.text.toStdString();
+    EXPECT_EQ(text.rfind("The calibrator did not answer STBY: it may still be operating", 0), 0u) << text;
+    EXPECT_NE(text.find("\nThe chamber did not confirm its stop command"), std::string::npos) << text;
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished: 2 temperatures, 3 steps - see the message");
+    EXPECT_FALSE(tmp().Run().Running());
+    EXPECT_TRUE(tmp().TTest->isEnabled());
+}
+
+TEST_F(TemperatureRunTest, RunFileThatCannotBeWrittenIsNamedAtTheEnd)
+{
+    std::filesystem::create_directories(ports.folder.path() / "QmTEMPA.CSV" / "held");
+
+    tmp().TTest->click();
+
+    EXPECT_EQ(analysis->captures, 6);
+    EXPECT_EQ(file("QmTEMPB.CSV"), summaryFile(capturedFigures()));
+    ASSERT_EQ(newMessages().size(), 1u);
+    const std::string text = newMessages()[0].message.text.toStdString();
+    EXPECT_EQ(text.rfind("The run file was not written: ", 0), 0u) << text;
+    EXPECT_NE(text.find("QmTEMPA.CSV"), std::string::npos) << text;
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished: 2 temperatures, 3 steps - see the message");
     expectClosed();
 }
 
@@ -358,6 +512,34 @@ TEST_F(TemperatureRunTest, PlanLargerThanTheResultTablesIsRefused)
     EXPECT_TRUE(calibrator.lines.empty()) << "nothing ran";
     EXPECT_FALSE(exists("QmTEMPA.CSV"));
 }
+
+// A reading 15 tenths from the set point is outside the band, 14 inside.
+struct BandCase {
+    int tenths; // the chamber's steady reading for the 25-degree set point
+    bool inBand;
+};
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.tenths; }
+
+class TemperatureBandTest : public TemperatureRunTest, public ::testing::WithParamInterface<BandCase> {};
+
+TEST_P(TemperatureBandTest, ReadingAtTheBandEdgeNeverCountsAsStable)
+{
+    chamber.readings[250] = {GetParam().tenths};
+    const std::int64_t start = clock.nowMs();
+    pump.handler = [&] {
+        if (clock.nowMs() - start > 150000)
+            tmp().Button2->click();
+    };
+
+    tmp().TBg->click();
+
+    EXPECT_EQ(analysis->captures > 0, GetParam().inBand) << analysis->captures;
+    expectClosed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, TemperatureBandTest,
+    ::testing::Values(BandCase{265, false}, BandCase{235, false}, BandCase{264, true}, BandCase{236, true}),
+    [](const auto& info) { return std::to_string(info.param.tenths); });
 
 TEST_F(TemperatureRunTest, FullFileBoxTravelsThroughTheSettingsFile)
 {
