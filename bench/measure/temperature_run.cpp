@@ -173,9 +173,11 @@ std::string TemperatureRun::chamberLoop()
             if (!pv)
                 return readFailure;
             status(1, platform::formatFixed(*pv / 10.0, 2));
+            // Looked at in the band too: a temperature that swings in and out
+            // at every read never reaches the stability wait's own look.
+            if (!running_)
+                return {};
             if (std::fabs(*pv - target) >= kBandTenths) {
-                if (!running_)
-                    return {};
                 waitMs(kRetryMs);
                 continue;
             }

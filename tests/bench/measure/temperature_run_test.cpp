@@ -225,6 +225,32 @@ TEST_F(TemperatureRunTest, StopDuringAStepEndsTheRunAfterThatStep)
     expectClosed();
 }
 
+TEST_F(TemperatureRunTest, StopIsObeyedWhileTheTemperatureSwingsAcrossTheBand)
+{
+    // In the band at one read, out at the next, for ten minutes.
+    std::deque<int>& swing = chamber.readings[250];
+    for (int i = 0; i < 600; ++i)
+        swing.push_back(i % 2 == 0 ? 250 : 270);
+    std::int64_t stopAt = -1;
+    pump.handler = [&] {
+        if (stopAt < 0 && chamber.readTimes.size() == 20) {
+            stopAt = clock.nowMs();
+            tmp().Button2->click();
+        }
+    };
+
+    tmp().TBg->click();
+
+    ASSERT_GE(stopAt, 0);
+    int readsAfterStop = 0;
+    for (std::int64_t t : chamber.readTimes)
+        readsAfterStop += t > stopAt ? 1 : 0;
+    EXPECT_LE(readsAfterStop, 2);
+    EXPECT_EQ(analysis->captures, 0);
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Begin stopped");
+    expectClosed();
+}
+
 TEST_F(TemperatureRunTest, CloseRequestInTheStabilityWaitEndsTheRunAsStopDoes)
 {
     chamber.readings[250] = {250};
