@@ -539,33 +539,41 @@ TEST_F(TemperatureRunTest, PlanLargerThanTheResultTablesIsRefused)
     EXPECT_FALSE(exists("QmTEMPA.CSV"));
 }
 
-// A reading 15 tenths from the set point is outside the band, 14 inside.
+// A reading 15 tenths from the set point is outside the band, 14 inside,
+// on the way in and during the stability wait alike.
 struct BandCase {
-    int tenths; // the chamber's steady reading for the 25-degree set point
-    bool inBand;
+    const char* name;
+    std::deque<int> readings; // for the 25-degree set point; the last one stays
+    std::size_t stableFrom;   // the read the stability minute counts from
 };
-void PrintTo(const BandCase& c, std::ostream* os) { *os << c.tenths; }
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
 
 class TemperatureBandTest : public TemperatureRunTest, public ::testing::WithParamInterface<BandCase> {};
 
-TEST_P(TemperatureBandTest, ReadingAtTheBandEdgeNeverCountsAsStable)
+TEST_P(TemperatureBandTest, StabilityCountsFromTheFirstReadingInsideTheBand)
 {
-    chamber.readings[250] = {GetParam().tenths};
-    const std::int64_t start = clock.nowMs();
-    pump.handler = [&] {
-        if (clock.nowMs() - start > 150000)
-            tmp().Button2->click();
-    };
+    chamber.readings[250] = GetParam().readings;
+    chamber.readings[350] = {350};
 
     tmp().TBg->click();
 
-    EXPECT_EQ(analysis->captures > 0, GetParam().inBand) << analysis->captures;
-    expectClosed();
+    ASSERT_EQ(analysis->captures, 6);
+    std::vector<std::int64_t> before; // the reads before the first step
+    for (std::int64_t t : chamber.readTimes)
+        if (t < analysis->clrTimes.at(0))
+            before.push_back(t);
+    ASSERT_GT(before.size(), GetParam().stableFrom + 2);
+    const std::int64_t start = before[GetParam().stableFrom];
+    EXPECT_GT(before.back() - start, 60000);
+    EXPECT_LE(before[before.size() - 2] - start, 60000) << "the minute counted from an earlier read";
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, TemperatureBandTest,
-    ::testing::Values(BandCase{265, false}, BandCase{235, false}, BandCase{264, true}, BandCase{236, true}),
-    [](const auto& info) { return std::to_string(info.param.tenths); });
+    ::testing::Values(BandCase{"ArrivesAt265", {265, 250}, 1}, BandCase{"ArrivesAt235", {235, 250}, 1},
+        BandCase{"ArrivesAt264", {264, 250}, 0}, BandCase{"ArrivesAt236", {236, 250}, 0},
+        BandCase{"WandersTo265", {250, 265, 250}, 2}, BandCase{"WandersTo235", {250, 235, 250}, 2},
+        BandCase{"WandersTo264", {250, 264, 250}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TemperatureRunTest, FullFileBoxTravelsThroughTheSettingsFile)
 {
