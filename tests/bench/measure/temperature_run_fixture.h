@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/qt/dialog_service.h"
 #include "platform/qt/string_grid.h"
+#include "platform/serial_port.h"
 #include "platform/usb/emulated_adapter.h"
 #include "tests/bench/core/link/port_probes_fixture.h"
 #include "tests/support/callback_event_pump.h"
@@ -91,6 +92,22 @@ public:
     std::vector<std::string> refusedWrites;
     platform::Clock* clock = nullptr;
     std::vector<std::int64_t> readTimes;
+};
+
+// An instrument whose every write is noted with the time it came.
+class TimedInstrument final : public test::SimInstrument {
+public:
+    TimedInstrument(test::SimInstrument& inner, platform::Clock& clock) : inner_(inner), clock_(clock) {}
+    std::vector<std::uint8_t> feed(std::span<const std::uint8_t> bytes) override
+    {
+        writeTimes.push_back(clock_.nowMs());
+        return inner_.feed(bytes);
+    }
+    std::vector<std::int64_t> writeTimes;
+
+private:
+    test::SimInstrument& inner_;
+    platform::Clock& clock_;
 };
 
 // Records the analysis services a run calls; each capture fills the result
@@ -186,7 +203,7 @@ protected:
     {
         chamber.clock = &clock;
         ports.link(kFlukeCom, &calibrator);
-        ports.link(kPowerCom, &power);
+        ports.link(kPowerCom, &timedPower);
         ports.link(kChamberCom, &chamber);
         app = std::make_unique<BenchApplication>(BenchServices{clock, pump, dialogs, ports.programFolder()},
             std::make_unique<EmulatedAdapter>(backend));
@@ -261,6 +278,17 @@ protected:
         supply.SetCells(2, 2, "outp off");
     }
 
+    // A meter answering " 1.0000 " DC V on meter port 0; the program opens
+    // none itself, so the test puts it there.
+    void connectMeter0()
+    {
+        meterLine = std::make_unique<test::PtyPair>();
+        DevcRS232& port = state().MeterPorts[0];
+        port.Port = std::make_shared<test::SyncedInstrumentPort>(
+            platform::openSerialDevice(meterLine->slavePath()), *meterLine, meter);
+        port.Opened = port.Port != nullptr;
+    }
+
     BenchState& state() { return app->context().state; }
     TTMP& tmp() { return *app->forms().TMP; }
     QAction* menu(const char* name) { return app->mainPanel().MenuItem(QString::fromLatin1(name)); }
@@ -302,6 +330,9 @@ protected:
     SimPortBench ports;
     test::SimCalibrator calibrator;
     test::SimPowerSupply power;
+    TimedInstrument timedPower{power, clock};
+    test::SimMeter meter;
+    std::unique_ptr<test::PtyPair> meterLine;
     ScriptedChamber chamber;
     std::unique_ptr<BenchApplication> app;
     // Cleared (before SetUp) by tests that run the real analysis form.

@@ -2,6 +2,7 @@
 // pseudo-terminals and the emulated adapter, in virtual time: the frames each
 // instrument received, in order, and the result files, byte for byte.
 #include "platform/close_request.h"
+#include "platform/text_file.h"
 #include "tests/bench/measure/result_file_titles.h"
 #include "tests/bench/measure/temperature_run_fixture.h"
 
@@ -354,6 +355,7 @@ TEST_F(TemperatureRunTest, AlternatingCaptureAndCalibratorLeftOperating)
 // temperature's second step; each applies from its next use on.
 TEST_F(TemperatureRunTest, RunChoicesChangedDuringARunApplyFromTheirNextUse)
 {
+    connectMeter0();
     for (int i = 0; i < 17; ++i) {
         analysis->adcSamples.push_back(i);
         analysis->tempSamples.push_back(500 + i);
@@ -385,9 +387,21 @@ TEST_F(TemperatureRunTest, RunChoicesChangedDuringARunApplyFromTheirNextUse)
         << "no standby before the step commands from step 3 on";
     // Step 2 waited its 2000 ms after the power supply, the second
     // temperature's step 2 only 50.
+    const auto fromLastPowerCommand = [&](std::int64_t t) {
+        std::int64_t last = 0;
+        for (std::int64_t w : timedPower.writeTimes)
+            last = w < t ? w : last;
+        return t - last;
+    };
     const std::vector<std::int64_t>& clr = analysis->clrTimes;
     ASSERT_EQ(clr.size(), 6u);
-    EXPECT_EQ((clr[1] - clr[0]) - (clr[4] - clr[3]), 1950);
+    EXPECT_EQ(fromLastPowerCommand(clr[1]) - fromLastPowerCommand(clr[4]), 1950);
+    // The meter read from step 2 on; step 1 did not.
+    const std::vector<std::string> meterLines = platform::splitTextLines(file("QmTEMPBryMen.CSV"));
+    ASSERT_EQ(meterLines.size(), 7u);
+    EXPECT_EQ(meterLines[1].substr(0, 26), "25.00, 0.00, , 1, 0, , 1, ");
+    EXPECT_EQ(meterLines[2].substr(0, 30), "25.00, 0.00, , 2, 1, DC V, 2, ");
+    EXPECT_EQ(meterLines[6].substr(0, 30), "35.00, 0.00, , 3, 1, DC V, 3, ");
 
     // Full sample files from step 2 on, of the pair captures.
     std::string pairFile;
