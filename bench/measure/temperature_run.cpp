@@ -222,10 +222,13 @@ void TemperatureRun::finish(const std::string& failure)
     appendList(message, "The calibrator did not answer at:", calibratorSilent_);
     appendList(message, "Not captured (no USB adapter):", uncaptured_);
 
+    // Short enough for its third of the status bar.
     std::string ending = std::string(name_) + (finished ? " finished" : stopped ? " stopped" : " ended early");
-    if (finished)
+    if (!message.empty())
+        ending += " - see the message";
+    else if (finished)
         ending += ": " + std::to_string(TempCount) + " temperatures, " + std::to_string(StepCount) + " steps";
-    status(1, message.empty() ? ending : ending + " - see the message");
+    status(1, ending);
     if (!message.empty())
         view_.ShowMessage(message, false);
 }

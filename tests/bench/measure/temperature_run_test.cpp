@@ -445,7 +445,7 @@ TEST_F(TemperatureRunTest, SilentCalibratorIsAskedTwicePerCommandAndTheRunGoesOn
     EXPECT_EQ(analysis->captures, 6);
     EXPECT_EQ(file("QmTEMPA.CSV"), runFile(capturedFigures()));
     EXPECT_EQ(app->mainPanel().statusText(2), kCalibratorSilentText);
-    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished: 2 temperatures, 3 steps - see the message");
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished - see the message");
     // The steps it kept waiting at are named, after the warning that it may
     // still be operating.
     ASSERT_EQ(newMessages().size(), 1u);
@@ -476,7 +476,7 @@ TEST_F(TemperatureRunTest, ClosingStepsThatDoNotReachTheirInstrumentsAreNamed)
     const std::string text = newMessages()[0].message.text.toStdString();
     EXPECT_EQ(text.rfind("The calibrator did not answer STBY: it may still be operating", 0), 0u) << text;
     EXPECT_NE(text.find("\nThe chamber did not confirm its stop command"), std::string::npos) << text;
-    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished: 2 temperatures, 3 steps - see the message");
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished - see the message");
     EXPECT_FALSE(tmp().Run().Running());
     EXPECT_TRUE(tmp().TTest->isEnabled());
 }
@@ -493,7 +493,7 @@ TEST_F(TemperatureRunTest, RunFileThatCannotBeWrittenIsNamedAtTheEnd)
     const std::string text = newMessages()[0].message.text.toStdString();
     EXPECT_EQ(text.rfind("The run file was not written: ", 0), 0u) << text;
     EXPECT_NE(text.find("QmTEMPA.CSV"), std::string::npos) << text;
-    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished: 2 temperatures, 3 steps - see the message");
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished - see the message");
     expectClosed();
 }
 
