@@ -289,6 +289,22 @@ protected:
         port.Opened = port.Port != nullptr;
     }
 
+    // A user acts once, at the first event pump while status panel 1 shows
+    // `status` (every pump first lets `pumpMs` pass). Tells, after the run,
+    // whether the moment came.
+    std::shared_ptr<bool> actOnceWhile(std::string status, std::function<void()> act, std::int64_t pumpMs = 0)
+    {
+        auto acted = std::make_shared<bool>(false);
+        pump.handler = [this, acted, status = std::move(status), act = std::move(act), pumpMs] {
+            clock.advance(pumpMs);
+            if (*acted || app->mainPanel().statusText(1) != status)
+                return;
+            *acted = true;
+            act();
+        };
+        return acted;
+    }
+
     BenchState& state() { return app->context().state; }
     TTMP& tmp() { return *app->forms().TMP; }
     QAction* menu(const char* name) { return app->mainPanel().MenuItem(QString::fromLatin1(name)); }

@@ -57,19 +57,17 @@ TEST_F(RealAnalysisRunTest, BothChannelsOfTheEmulatedChipReachTheResultFiles)
 
     // During the first temperature's second step the user asks for both
     // channels and the full sample files.
-    bool changed = false;
-    pump.handler = [&] {
-        clock.advance(3);
-        if (changed || app->mainPanel().statusText(1) != "Channel - 1 , Step - 2")
-            return;
-        changed = true;
-        tmp().ChADCTemp->click();
-        tmp().CHFULL->click();
-    };
+    const auto changed = actOnceWhile(
+        "Channel - 1 , Step - 2",
+        [&] {
+            tmp().ChADCTemp->click();
+            tmp().CHFULL->click();
+        },
+        3);
 
     tmp().TTest->click();
 
-    ASSERT_TRUE(changed);
+    ASSERT_TRUE(*changed);
     EXPECT_TRUE(newMessages().empty());
     EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished: 2 temperatures, 3 steps");
     expectClosed();

@@ -360,21 +360,17 @@ TEST_F(TemperatureRunTest, RunChoicesChangedDuringARunApplyFromTheirNextUse)
         analysis->adcSamples.push_back(i);
         analysis->tempSamples.push_back(500 + i);
     }
-    bool changed = false;
-    pump.handler = [&] {
-        if (changed || app->mainPanel().statusText(1) != "Channel - 1 , Step - 2")
-            return;
-        changed = true;
+    const auto changed = actOnceWhile("Channel - 1 , Step - 2", [&] {
         tmp().CHFULL->click();
         tmp().FkNOINT->click();
         tmp().ChADCTemp->click();
         tmp().PDlyT->setText("50");
         tmp().CADCBRY->setCurrentIndex(static_cast<int>(RunMeasure::AdcAndMeters));
-    };
+    });
 
     tmp().TTest->click();
 
-    ASSERT_TRUE(changed);
+    ASSERT_TRUE(*changed);
     std::vector<std::string> captures;
     for (const std::string& call : analysis->calls)
         if (call.rfind("Catch", 0) == 0)
