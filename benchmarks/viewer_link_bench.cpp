@@ -24,10 +24,10 @@
 //   QM_LINK_ROUNDS=N              rounds per size (12)
 #include "benchmarks/link_bench_support.h"
 #include "tools/producer/stream_producer.h"
-#include "viewer/data_show.h"
+#include "viewer/app/dlg_enob_view.h"
 #include "viewer/dialogs/dlg_curve_display.h"
 #include "viewer/dialogs/dlg_enob_grid.h"
-#include "viewer/dlg_enob_view.h"
+#include "viewer/plot/data_show.h"
 #include "viewer/link/enob_app.h"
 #include "viewer/link/named_objects.h"
 

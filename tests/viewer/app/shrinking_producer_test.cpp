@@ -3,8 +3,8 @@
 // record, never a dead viewer: this producer truncates and restores both
 // objects in a loop while it streams samples and asks for the window handle,
 // and the viewer must still answer at the end and close with exit code 0.
-#include "viewer/dlg_enob_view.h"
-#include "viewer/enob_program.h"
+#include "viewer/app/dlg_enob_view.h"
+#include "viewer/app/enob_program.h"
 #include "viewer/link/enob_app.h"
 
 #include "tests/viewer/link/raw_producer.h"
