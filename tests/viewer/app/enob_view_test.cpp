@@ -4,6 +4,7 @@
 #include "viewer/link/enob_app.h"
 #include "viewer/app/queued_view_sink.h"
 
+#include "tests/viewer/app/close_when.h"
 #include "tests/viewer/link/raw_producer.h"
 #include "tests/viewer/link/wait_for.h"
 
@@ -15,7 +16,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -118,20 +118,18 @@ TEST(EnobProgram, WithAProducerShowsTheStreamAndStopsOnSigterm)
     const int code = RunEnobProgram(LinkNames::WithPrefix(producer.prefix()), {},
         [&](CDlgENOBView& view, CENOBApp& app) {
             windowId = static_cast<std::uint32_t>(view.winId());
-            auto* poll = new QTimer(&view);
             const auto deadline = std::chrono::steady_clock::now() + 20s;
-            QObject::connect(poll, &QTimer::timeout, &view, [&, poll, deadline] {
-                // Wait for the reply too: a busy machine may run the access
-                // thread after the samples are shown, and the close would drop it.
-                const bool complete = view.liveSampleCount() >= 10 && producerDone;
-                if (!complete && std::chrono::steady_clock::now() < deadline)
-                    return;
-                poll->stop();
-                samplesSeen = view.liveSampleCount();
-                threadsBeforeSignal = app.runningThreadCount();
-                ::raise(SIGTERM); // closes the dialog as the user would
-            });
-            poll->start(5);
+            // Wait for the reply too: a busy machine may run the access
+            // thread after the samples are shown, and the close would drop it.
+            test::CloseWhen(view,
+                [&, deadline] {
+                    return (view.liveSampleCount() >= 10 && producerDone)
+                        || std::chrono::steady_clock::now() >= deadline;
+                },
+                [&] {
+                    samplesSeen = view.liveSampleCount();
+                    threadsBeforeSignal = app.runningThreadCount();
+                });
         });
     producerThread.join();
     EXPECT_EQ(code, 0);

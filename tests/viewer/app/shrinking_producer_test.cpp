@@ -7,15 +7,13 @@
 #include "viewer/app/enob_program.h"
 #include "viewer/link/enob_app.h"
 
+#include "tests/viewer/app/close_when.h"
 #include "tests/viewer/link/raw_producer.h"
-
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <random>
 #include <thread>
 
@@ -92,16 +90,12 @@ TEST(EnobProgram, AProducerCuttingBothObjectsShortNeverKillsTheViewer)
     const int code = RunEnobProgram(LinkNames::WithPrefix(producer.prefix()), {},
         [&](CDlgENOBView& view, CENOBApp& app) {
             windowId = static_cast<std::uint32_t>(view.winId());
-            auto* poll = new QTimer(&view);
-            QObject::connect(poll, &QTimer::timeout, &view, [&, poll] {
-                if (!producerDone.load())
-                    return;
-                poll->stop();
-                threadsAtTheEnd = app.runningThreadCount();
-                samplesShown = view.liveSampleCount();
-                ::raise(SIGTERM); // closes the dialog as the user would
-            });
-            poll->start(20);
+            test::CloseWhen(view, [&] { return producerDone.load(); },
+                [&] {
+                    threadsAtTheEnd = app.runningThreadCount();
+                    samplesShown = view.liveSampleCount();
+                },
+                20ms);
         });
     cutter.join();
     streamer.join();
