@@ -1,5 +1,6 @@
 #include "viewer/link/named_objects.h"
 
+#include "viewer/link/guarded_pages.h"
 #include "viewer/link/semaphore_wait.h"
 
 #include <algorithm>
@@ -80,11 +81,15 @@ std::unique_ptr<NamedSemaphore> NamedSemaphore::Open(const std::string& name)
     sem_t* sem = ::sem_open(PosixObjectName(name).c_str(), 0);
     if (sem == SEM_FAILED)
         return nullptr;
+    // The producer may cut the file short at any moment: a fault on its page
+    // then stalls this semaphore instead of ending the viewer.
+    GuardedPages::Guard(sem);
     return std::unique_ptr<NamedSemaphore>(new NamedSemaphore(sem));
 }
 
 NamedSemaphore::~NamedSemaphore()
 {
+    GuardedPages::Release(sem_);
     ::sem_close(sem_);
 }
 

@@ -1,4 +1,5 @@
 #include "viewer/link/enob_app.h"
+#include "viewer/link/guarded_pages.h"
 
 #include "tests/viewer/link/raw_producer.h"
 #include "tests/viewer/link/recording_sink.h"
@@ -215,6 +216,29 @@ TEST(Link, AProducerThatFloodsRequestsAndNeverReadsCannotGrowTheQueue)
     const auto click = f.producer.Receive();
     ASSERT_TRUE(click);
     EXPECT_EQ((*click)[4], kLinkClick);
+}
+
+TEST(Link, SemaphoresCutShortStallTheLinkButNeverEndTheViewer)
+{
+    LinkFixture f;
+    ASSERT_TRUE(f.app.OpenLink());
+    ASSERT_TRUE(f.producer.Send(test::MakeRecord(kLinkRunEnd)));
+    ASSERT_TRUE(f.WaitForEvents(1));
+    const std::uint64_t before = GuardedPages::Replaced();
+    // A producer truncates every semaphore file: the viewer's next touch of
+    // one would end it with SIGBUS.
+    const auto names = LinkNames::WithPrefix(f.producer.prefix());
+    for (const std::string* n : {&names.dcMutex, &names.dcCopyEvent, &names.dcEmptyEvent, &names.pcmMutex,
+             &names.pcmCopyEvent, &names.pcmEmptyEvent})
+        ASSERT_EQ(::truncate(SemaphoreFilePath(*n).c_str(), 0), 0) << *n;
+    // The receive thread waits on the copy event all the time, and a click
+    // makes the access thread wait for the producer's empty event.
+    f.app.SendClickMessage();
+    ASSERT_TRUE(test::WaitFor([&] { return GuardedPages::Replaced() >= before + 2; }));
+    EXPECT_EQ(f.app.runningThreadCount(), 3);
+    f.app.CloseLink();
+    EXPECT_EQ(f.app.runningThreadCount(), 0);
+    EXPECT_EQ(f.app.openObjectCount(), 0);
 }
 
 struct LengthCase {

@@ -141,6 +141,26 @@ TEST(NamedObjects, AShrunkObjectGivesAShortRecordNotACrash)
     ::close(fd);
 }
 
+TEST(NamedObjectsDeathTest, AFaultOnAPageNobodyGuardsStillEndsTheProcess)
+{
+    // The guard for semaphore pages is installed; a fault anywhere else is
+    // not the link's to mend.
+    RawProducer producer;
+    ASSERT_TRUE(NamedEvent::Open(LinkNames::WithPrefix(producer.prefix()).dcCopyEvent));
+    EXPECT_DEATH(
+        {
+            const std::string name = "/" + test::UniqueLinkPrefix() + "unguarded";
+            const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT, 0600);
+            ::shm_unlink(name.c_str());
+            (void)::ftruncate(fd, 4096);
+            auto* p = static_cast<volatile std::uint8_t*>(
+                ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+            (void)::ftruncate(fd, 0);
+            p[0] = 1;
+        },
+        "");
+}
+
 TEST(NamedObjects, ObjectsOfAnotherUserAreRefused)
 {
     if (::geteuid() != 0)
