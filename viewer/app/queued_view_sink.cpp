@@ -18,6 +18,11 @@ void QueuedViewSink::Calls::clear()
     figures.clear();
 }
 
+std::size_t QueuedViewSink::Calls::capacity() const
+{
+    return samples.capacity();
+}
+
 void QueuedViewSink::Calls::AppendFrom(const Calls& other)
 {
     calls.insert(calls.end(), other.calls.begin(), other.calls.end());
@@ -77,9 +82,11 @@ void QueuedViewSink::OnBatchEnd()
             std::swap(pending_, batch_);
         else
             pending_.AppendFrom(batch_);
+        batch_.clear();
+        if (batch_.capacity() < spare_.capacity())
+            std::swap(batch_, spare_);
         send = TakeHandOverTurn();
     }
-    batch_.clear();
     if (send)
         SendHandOver();
 }
@@ -171,6 +178,8 @@ void QueuedViewSink::Deliver()
     std::lock_guard lock(mutex_);
     if (pending_.empty())
         std::swap(taken, pending_);
+    else if (spare_.capacity() < taken.capacity())
+        std::swap(taken, spare_); // for the next batch, when it finds none
 }
 
 } // namespace qm::viewer

@@ -56,6 +56,7 @@ private:
         std::vector<EnobFigures> figures; // one per Figures call, in order
         bool empty() const { return calls.empty(); }
         void clear();
+        std::size_t capacity() const;
         void AppendFrom(const Calls& other);
     };
 
@@ -75,6 +76,7 @@ private:
     Calls batch_;          // the calling thread's own: the batch being gathered
     std::mutex mutex_;
     Calls pending_;             // guarded by mutex_
+    Calls spare_;               // guarded by mutex_: emptied lists kept for reuse
     bool handOverSent_ = false; // guarded by mutex_
     std::vector<LiveRun> runs_; // user-interface thread only
     std::atomic<std::uint64_t> handOvers_ {0};
