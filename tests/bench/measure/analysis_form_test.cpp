@@ -8,9 +8,10 @@
 #include "bench/measure/sample_grid.h"
 #include "bench/measure/time_chart.h"
 #include "platform/qt/status_bar_panels.h"
-#include "platform/number_format.h"
 #include "platform/serial_port.h"
 #include "tests/bench/core/emulated_bench_app_fixture.h"
+#include "tests/support/fifo_peer.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/sim_chip_serial_peer.h"
 
@@ -26,6 +27,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -34,6 +36,7 @@ namespace {
 
 using testing_support::EmulatedBenchApp;
 using testing_support::fileBytes;
+using platform::ScriptedDialogService;
 
 constexpr int kScale24 = 16;      // "24" bits: divisor 1
 constexpr int kScale22 = 14;      // "22" bits: divisor 4
@@ -113,10 +116,8 @@ TEST_F(AnalysisFormTest, CatchFillsGridAndFiguresThenChartAndExportFollow)
     EXPECT_EQ(form().GridCellText(255).toStdString(), std::to_string(1000 + (255 + 13) % 5));
     for (QLabel* p : {form().TXENOB, form().TXVRMS, form().TXNFREE, form().TXOffset, form().TXVPP, form().TXNrms})
         EXPECT_FALSE(p->text().isEmpty()) << p->objectName().toStdString();
-    double sum = 0;
-    for (int i = 0; i < 256; ++i)
-        sum += 1000 + (i + 13) % 5;
-    EXPECT_EQ(panel(form().TXOffset), qm::platform::formatFixed(sum / 256, 2));
+    // 51 rounds of 3, 4, 0, 1, 2 and one more 3: the mean is 1000 + 513 / 256.
+    EXPECT_EQ(panel(form().TXOffset), "1002.00");
     EXPECT_EQ(panel(form().TXNFREE), "20.00"); // 22 bits, Vpp 4 counts
     EXPECT_TRUE(menu("Menu_ReadAdc")->isEnabled());
     EXPECT_TRUE(form().SaveData->isEnabled());
@@ -217,6 +218,49 @@ TEST_F(AnalysisFormTest, AdcTempCaptureAlternatesCellsAndExportsTheFirstKeptCoun
     ASSERT_EQ(temp.size(), 32u);
     EXPECT_EQ((std::vector<double>(adc.begin(), adc.begin() + 4)), (std::vector<double>{100, 101, 102, 100}));
     EXPECT_EQ(temp[31], 7.0);
+}
+
+// "Save to CSV" onto what is not a file, or onto a disk that fills: refused
+// at once, the user told why, and whatever was there kept whole.
+TEST_F(AnalysisFormTest, AnExportThatCannotBeWrittenKeepsWhatWasThereAndSaysWhy)
+{
+    choose(form().NPointIndex, 0);
+    choose(form().TXScale, kScale24);
+    backend.chip().conversions = 1;
+    backend.chip().adcWave = [](std::uint64_t) { return 1000; };
+    form().CatchADC->click();
+    ASSERT_EQ(form().KeptCount(), 32);
+    test::FifoPeer fifo(folder.file("fifo.CSV"), test::FifoPeer::Side::Reader);
+    ASSERT_TRUE(fifo.created());
+    const auto earlier = folder.file("QmADC.CSV");
+    std::ofstream(earlier, std::ios::binary) << "the last run's figures\r\n";
+
+    struct Case {
+        std::filesystem::path path;
+        rlim_t diskRoom; // 0: as much as there is
+        const char* why;
+    } cases[] = {
+        {folder.file("fifo.CSV"), 0, "is not a regular file"},
+        {earlier, 100, "Cannot write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto messages = dialogs.count(ScriptedDialogService::Kind::Message);
+        dialogs.queueSaveFile(QString::fromStdString(c.path.string()));
+        {
+            std::optional<test::FileSizeLimit> disk;
+            if (c.diskRoom != 0)
+                disk.emplace(c.diskRoom);
+            form().SaveData->click();
+        }
+        ASSERT_EQ(dialogs.count(ScriptedDialogService::Kind::Message), messages + 1);
+        const std::string said = dialogs.calls().back().message.text.toStdString();
+        EXPECT_NE(said.find(c.path.string()), std::string::npos) << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << said;
+        EXPECT_EQ(status(2), said);
+    }
+    EXPECT_FALSE(fifo.opened());
+    EXPECT_EQ(fileBytes(earlier), "the last run's figures\r\n");
 }
 
 TEST_F(AnalysisFormTest, SecondClickStopsAndPanelClicksMeanwhileAreRefused)

@@ -2,11 +2,15 @@
 #include "bench/core/files/ram_workbook.h"
 #include "bench/core/forms/ram_panel.h"
 #include "tests/bench/core/emulated_bench_app_fixture.h"
+#include "tests/support/fifo_peer.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/zip_reader.h"
 
 #include <QAction>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace qm::bench {
 namespace {
@@ -104,6 +108,51 @@ TEST_F(RamExcelTest, CancelWritesNothingAndAnUnwritableFileIsReported)
     EXPECT_EQ(dialogs.count(ScriptedDialogService::Kind::OpenDocument), 0);
     ASSERT_EQ(dialogs.calls().back().kind, ScriptedDialogService::Kind::Message);
     EXPECT_NE(dialogs.calls().back().message.text.toStdString().find("Cannot write"), std::string::npos);
+}
+
+// A FIFO would hold the library's open() for ever; a full disk would leave
+// a cut workbook. Either way the user is told, and what was there is kept.
+TEST_F(RamExcelTest, AWorkbookThatCannotBeWrittenKeepsWhatWasThereAndSaysWhy)
+{
+    dialogs.setDocumentsOpen(true);
+    test::FifoPeer fifo(folder.file("fifo.xlsx"), test::FifoPeer::Side::Reader);
+    ASSERT_TRUE(fifo.created());
+    const auto earlier = folder.file("QmRAM.xlsx");
+    exportAndRead(earlier);
+    const std::string before = fileBytes(earlier);
+    ASSERT_GT(before.size(), 2000u);
+    const auto entriesBefore = std::distance(std::filesystem::directory_iterator(folder.path()), {});
+
+    struct Case {
+        std::filesystem::path path;
+        rlim_t diskRoom; // 0: as much as there is
+        const char* why;
+    } cases[] = {
+        {folder.file("fifo.xlsx"), 0, "is not a regular file"},
+        {earlier, 2000, "Cannot write"},
+        {folder.file("new.xlsx"), 2000, "Cannot write"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto opened = dialogs.count(ScriptedDialogService::Kind::OpenDocument);
+        dialogs.queueSaveFile(QString::fromStdString(c.path.string()));
+        {
+            std::optional<test::FileSizeLimit> disk;
+            if (c.diskRoom != 0)
+                disk.emplace(c.diskRoom);
+            forms().QmRam->SaveToExcel->trigger();
+        }
+        ASSERT_EQ(dialogs.calls().back().kind, ScriptedDialogService::Kind::Message);
+        const std::string said = dialogs.calls().back().message.text.toStdString();
+        EXPECT_NE(said.find(c.path.string()), std::string::npos) << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << said;
+        EXPECT_EQ(dialogs.count(ScriptedDialogService::Kind::OpenDocument), opened);
+    }
+    EXPECT_FALSE(fifo.opened());
+    EXPECT_EQ(fileBytes(earlier), before);
+    // No cut file and no temporary left behind.
+    EXPECT_FALSE(std::filesystem::exists(folder.file("new.xlsx")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), entriesBefore);
 }
 
 } // namespace
