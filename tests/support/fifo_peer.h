@@ -4,6 +4,7 @@
 // caught by opened(), instead of blocking the test for ever.
 #include <atomic>
 #include <filesystem>
+#include <sys/types.h>
 #include <thread>
 
 namespace qm::test {
@@ -21,10 +22,11 @@ public:
 
     bool created() const { return created_; }
     // Something opened the FIFO's other end.
-    bool opened() const { return opened_.load(); }
+    bool opened() const;
 
 private:
     void waitForPartner();
+    bool asleepInOpen() const;
 
     std::filesystem::path path_;
     Side side_;
@@ -32,6 +34,7 @@ private:
     std::atomic<bool> releasing_ {false};
     std::atomic<bool> opened_ {false};
     std::atomic<bool> done_ {false};
+    std::atomic<pid_t> tid_ {0};
     std::thread thread_;
 };
 
