@@ -11,7 +11,6 @@
 #include "platform/serial_port.h"
 #include "tests/bench/core/emulated_bench_app_fixture.h"
 #include "tests/support/fifo_peer.h"
-#include "tests/support/file_size_limit.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/sim_chip_serial_peer.h"
 
@@ -235,28 +234,13 @@ TEST_F(AnalysisFormTest, AnExportThatCannotBeWrittenKeepsWhatWasThereAndSaysWhy)
     const auto earlier = folder.file("QmADC.CSV");
     std::ofstream(earlier, std::ios::binary) << "the last run's figures\r\n";
 
-    struct Case {
-        std::filesystem::path path;
-        rlim_t diskRoom; // 0: as much as there is
-        const char* why;
-    } cases[] = {
+    const UnwritableExport targets[] = {
         {folder.file("fifo.CSV"), 0, "is not a regular file"},
-        {earlier, 100, "Cannot write"},
+        {earlier, 100, "Cannot write"}, // the disk fills part way
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        const auto messages = dialogs.count(ScriptedDialogService::Kind::Message);
-        dialogs.queueSaveFile(QString::fromStdString(c.path.string()));
-        {
-            std::optional<test::FileSizeLimit> disk;
-            if (c.diskRoom != 0)
-                disk.emplace(c.diskRoom);
-            form().SaveData->click();
-        }
-        ASSERT_EQ(dialogs.count(ScriptedDialogService::Kind::Message), messages + 1);
-        const std::string said = dialogs.calls().back().message.text.toStdString();
-        EXPECT_NE(said.find(c.path.string()), std::string::npos) << said;
-        EXPECT_NE(said.find(c.why), std::string::npos) << said;
+    for (const UnwritableExport& target : targets) {
+        SCOPED_TRACE(target.path);
+        const std::string said = refusedExportMessage(target, [&] { form().SaveData->click(); });
         EXPECT_EQ(status(2), said);
     }
     EXPECT_FALSE(fifo.opened());

@@ -3,14 +3,11 @@
 #include "bench/core/forms/ram_panel.h"
 #include "tests/bench/core/emulated_bench_app_fixture.h"
 #include "tests/support/fifo_peer.h"
-#include "tests/support/file_size_limit.h"
 #include "tests/support/zip_reader.h"
 
 #include <QAction>
 
 #include <gtest/gtest.h>
-
-#include <optional>
 
 namespace qm::bench {
 namespace {
@@ -123,30 +120,15 @@ TEST_F(RamExcelTest, AWorkbookThatCannotBeWrittenKeepsWhatWasThereAndSaysWhy)
     ASSERT_GT(before.size(), 2000u);
     const auto entriesBefore = std::distance(std::filesystem::directory_iterator(folder.path()), {});
 
-    struct Case {
-        std::filesystem::path path;
-        rlim_t diskRoom; // 0: as much as there is
-        const char* why;
-    } cases[] = {
+    const UnwritableExport targets[] = {
         {folder.file("fifo.xlsx"), 0, "is not a regular file"},
-        {earlier, 2000, "Cannot write"},
+        {earlier, 2000, "Cannot write"}, // the disk fills part way
         {folder.file("new.xlsx"), 2000, "Cannot write"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        const auto opened = dialogs.count(ScriptedDialogService::Kind::OpenDocument);
-        dialogs.queueSaveFile(QString::fromStdString(c.path.string()));
-        {
-            std::optional<test::FileSizeLimit> disk;
-            if (c.diskRoom != 0)
-                disk.emplace(c.diskRoom);
-            forms().QmRam->SaveToExcel->trigger();
-        }
-        ASSERT_EQ(dialogs.calls().back().kind, ScriptedDialogService::Kind::Message);
-        const std::string said = dialogs.calls().back().message.text.toStdString();
-        EXPECT_NE(said.find(c.path.string()), std::string::npos) << said;
-        EXPECT_NE(said.find(c.why), std::string::npos) << said;
-        EXPECT_EQ(dialogs.count(ScriptedDialogService::Kind::OpenDocument), opened);
+    for (const UnwritableExport& target : targets) {
+        SCOPED_TRACE(target.path);
+        refusedExportMessage(target, [&] { forms().QmRam->SaveToExcel->trigger(); });
+        EXPECT_EQ(dialogs.count(ScriptedDialogService::Kind::OpenDocument), 1); // the first export's only
     }
     EXPECT_FALSE(fifo.opened());
     EXPECT_EQ(fileBytes(earlier), before);
