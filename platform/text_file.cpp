@@ -234,8 +234,6 @@ struct WriteTarget {
     struct stat old {};
 };
 
-// Only a regular file or a new name is written. Nothing here opens the
-// path, so a FIFO under it can never block the program.
 // The file a chain of links ends at, whether it exists yet or not; a link
 // stored relative is relative to its own folder.
 std::optional<fs::path> followLinks(const fs::path& requested)
@@ -254,6 +252,8 @@ std::optional<fs::path> followLinks(const fs::path& requested)
     return std::nullopt;
 }
 
+// Only a regular file or a new name is written. Nothing here opens the
+// path, so a FIFO under it can never block the program.
 std::optional<WriteTarget> resolveWriteTarget(const fs::path& requested, std::string* errorText)
 {
     WriteTarget target;
