@@ -118,6 +118,10 @@ TEST_F(RefusedCommandsTest, ARunStartedDuringACaptureIsRefusedAndTheCaptureKeeps
 // converter until it is ready.
 TEST_F(RefusedCommandsTest, ACaptureStartedDuringAnotherWaitIsRefusedWithLinkBusy)
 {
+    anx().CatchADC->click(); // figures of a first capture, to be kept
+    const std::string enob = anx().TXENOB->text().toStdString();
+    const ResultSlotArray slotsBefore = chip().ResultSlots;
+    ASSERT_FALSE(enob.empty());
     backend.chip().readyReplies = {0x01, 0x01, 0x01, 0x00};
     anx().MemoryF->SetSampleText(0, QStringLiteral("kept"));
     std::string said;
@@ -135,8 +139,12 @@ TEST_F(RefusedCommandsTest, ACaptureStartedDuringAnotherWaitIsRefusedWithLinkBus
     EXPECT_EQ(said, kStatusLinkBusy);
     EXPECT_TRUE(menusEnabled) << "a refused start disables nothing";
     EXPECT_TRUE(anx().Stopped());
-    EXPECT_EQ(anx().KeptCount(), 0);
+    EXPECT_EQ(anx().KeptCount(), 256);
     EXPECT_EQ(anx().GridCellText(0).toStdString(), "kept");
+    EXPECT_EQ(anx().TXENOB->text().toStdString(), enob);
+    for (int slot = ResultSlotArray::kFirst; slot <= ResultSlotArray::kLast; ++slot)
+        EXPECT_EQ(chip().ResultSlots[slot], slotsBefore[slot]) << slot;
+    EXPECT_EQ(status(2), "Read Compelete") << "of the first capture";
     EXPECT_FALSE(main().StatusBar1()->gaugeVisible());
     for (const Frame& f : framesSince(first))
         EXPECT_NE(f.at(1), 0x04) << "no stream report was asked for";
