@@ -60,12 +60,9 @@ class AnalysisFormTest : public EmulatedBenchApp {
 protected:
     void SetUp() override
     {
-        copyShippedDefinitions();
-        start();
-        backend.plugBulk(0, platform::EmulatedCandidate::bulkAdapter());
-        menu("USBScan")->trigger();
-        ASSERT_TRUE(chip().UsbDev.Opened);
-        ASSERT_EQ(chip().InterfaceKind, kLinkQm7200);
+        startConnectedOnQm7200Link();
+        if (HasFatalFailure())
+            return;
         menu("Menu_ReadAdc")->trigger();
         // Time passes while the windows handle their events.
         pump.handler = [this] { clock.advance(3); };

@@ -35,12 +35,9 @@ class RefusedCommandsTest : public EmulatedBenchApp {
 protected:
     void SetUp() override
     {
-        copyShippedDefinitions();
-        start();
-        backend.plugBulk(0, platform::EmulatedCandidate::bulkAdapter());
-        menu("USBScan")->trigger();
-        ASSERT_TRUE(chip().UsbDev.Opened);
-        ASSERT_EQ(chip().InterfaceKind, kLinkQm7200);
+        startConnectedOnQm7200Link();
+        if (HasFatalFailure())
+            return;
         menu("Menu_ReadAdc")->trigger();
         menu("Regist")->trigger();
         ASSERT_FALSE(tmp().isHidden());
