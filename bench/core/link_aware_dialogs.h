@@ -2,9 +2,9 @@
 // A dialog handles events for as long as it is open, as a wait does. Shown
 // while a command holds the chip link, it marks the link busy meanwhile, so
 // that a timer tick or a click behind it sends nothing between the frames of
-// that command (see link/link_busy.h). Dialogs shown outside any command
+// that command (see link_busy.h). Dialogs shown outside any command
 // leave the link alone.
-#include "bench/core/link/link_busy.h"
+#include "bench/core/link_busy.h"
 #include "platform/qt/dialog_service.h"
 
 #include <type_traits>
