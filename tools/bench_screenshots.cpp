@@ -208,8 +208,11 @@ int main(int argc, char** argv)
     qm::bench::TAnxADC& analysis = *forms.AnxADC;
     main.MenuItem(QStringLiteral("Menu_ReadAdc"))->trigger();
     choose(analysis.NPointIndex, 7);
+    QElapsedTimer capture;
+    capture.start();
     analysis.CatchADC->click();
-    std::printf("Catch ADC: %s; %s\n", main.statusText(2).c_str(), qPrintable(figures(analysis)));
+    std::printf("Catch ADC: %s after %.1f s; %s\n", main.statusText(2).c_str(),
+        static_cast<double>(capture.elapsed()) / 1000.0, qPrintable(figures(analysis)));
     settle(300);
     const QImage grid = analysis.grab().toImage();
     analysis.ShowChart->click();

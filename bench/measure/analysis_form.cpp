@@ -254,7 +254,8 @@ void TAnxADC::FormCreate()
     // Every list shows the item its value uses from the start, so that the
     // settings file of a first start holds them too.
     const Acquisition& acq = context_.state.Acq;
-    platform::setCurrentIndexQuietly(NPointIndex, ItemOf(NPointIndex, SampleCountForIndex, acq.SampleCount, kPointsItem256));
+    platform::setCurrentIndexQuietly(NPointIndex,
+        ItemOf(NPointIndex, SampleCountForIndex, acq.SampleCount, kPointsItem256));
     platform::setCurrentIndexQuietly(TXScale, ItemOf(TXScale, ShiftDivisorForIndex, acq.ShiftDivisor, kScaleItem24));
     platform::setCurrentIndexQuietly(CMAVR, 0); // "1": no averaging
     NPointIndexChange();
