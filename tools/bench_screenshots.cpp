@@ -39,6 +39,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -115,7 +116,11 @@ void printFile(const QString& path)
         std::printf("no %s\n", qPrintable(path));
         return;
     }
-    std::printf("%s:\n%s", qPrintable(path), file.readAll().replace('\r', "").constData());
+    // The result files' Chinese titles are Big5.
+    QStringDecoder big5("Big5");
+    const QByteArray bytes = file.readAll().replace('\r', "");
+    const QString text = big5.isValid() ? big5.decode(bytes) : QString::fromLatin1(bytes);
+    std::printf("%s:\n%s", qPrintable(path), text.toUtf8().constData());
 }
 
 } // namespace
