@@ -258,11 +258,16 @@ void TMainPanel::FormActivate()
     std::int32_t& samples = context_.state.Acq.SampleCount;
     if (samples < 256 || samples > 65536)
         samples = 256;
+    // The sample-count list shows the count a capture takes.
+    if (forms_.AnxADC)
+        forms_.AnxADC->ShowSampleCountInUse();
 }
 
 bool TMainPanel::LoadConfig(const std::string& fileName)
 {
     BenchState& state = context_.state;
+    // A missing file is written from what the forms show now.
+    collectFormSettings(state.Settings);
     // Applies the file into the state, then loads the chosen chip between two
     // settings of the QM7200 link: every start that applied the file runs on
     // that link, whatever the chip's definition chose.
@@ -294,10 +299,8 @@ void TMainPanel::reportFileProblem(const std::string& problem)
     setStatusText(0, before.empty() ? problem : before + " | " + problem);
 }
 
-void TMainPanel::SaveConfig(const std::string& fileName)
+void TMainPanel::collectFormSettings(QmSettings& settings) const
 {
-    BenchState& state = context_.state;
-    QmSettings& settings = state.Settings;
     if (forms_.ADCForm) {
         settings.AdcOutMode = forms_.ADCForm->OutMode;
         settings.AdcOutBitsIndex = forms_.ADCForm->OutBitsIndex;
@@ -308,6 +311,13 @@ void TMainPanel::SaveConfig(const std::string& fileName)
         forms_.AnxADC->CollectSettings(settings);
     if (forms_.TMP)
         forms_.TMP->CollectSettings(settings);
+}
+
+void TMainPanel::SaveConfig(const std::string& fileName)
+{
+    BenchState& state = context_.state;
+    QmSettings& settings = state.Settings;
+    collectFormSettings(settings);
     std::string problem;
     if (bench::SaveConfig(fileName, settings, state, state.Definition, &problem))
         return;
@@ -553,7 +563,7 @@ void TMainPanel::SMenu_OptionClick()
     if (!option)
         return;
     option->move(pos() + QPoint(40, 40)); // frame corners, as the user sees them
-    platform::setCurrentIndexQuietly(option->SelLPT, kLinkQm7200);
+    option->ShowLinkKind();
     platform::setCurrentIndexQuietly(option->CbSeluP, context_.state.ChipState.ChipIndex);
     option->ShowModal();
 }

@@ -25,6 +25,7 @@ class StatusBarPanels;
 namespace qm::bench {
 
 class AdapterControl;
+struct QmSettings;
 class TRestoreWin;
 
 // Slots of the child placement table.
@@ -125,6 +126,8 @@ private:
     void buildMenus();
     void hideEveryChild();
     void placeForms();
+    // The settings record takes what the forms hold.
+    void collectFormSettings(QmSettings& settings) const;
     // Problems with the program's files at start-up go to status panel 0,
     // after any an earlier file put there; the main window shows them when
     // it comes up.

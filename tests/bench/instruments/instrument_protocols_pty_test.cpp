@@ -5,8 +5,8 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/serial_port.h"
-#include "tests/support/pty_pair.h"
 #include "tests/support/sim_instrument_peers.h"
+#include "tools/sim/pty_pair.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ protected:
         record.Opened = true;
     }
 
-    PtyPair pair;
+    tools::PtyPair pair;
     platform::VirtualClock clock;
     platform::CountingEventPump pump;
     NullStatusSink status;

@@ -282,7 +282,7 @@ protected:
     // none itself, so the test puts it there.
     void connectMeter0()
     {
-        meterLine = std::make_unique<test::PtyPair>();
+        meterLine = std::make_unique<tools::PtyPair>();
         DevcRS232& port = state().MeterPorts[0];
         port.Port = std::make_shared<test::SyncedInstrumentPort>(
             platform::openSerialDevice(meterLine->slavePath()), *meterLine, meter);
@@ -348,7 +348,7 @@ protected:
     test::SimPowerSupply power;
     TimedInstrument timedPower{power, clock};
     test::SimMeter meter;
-    std::unique_ptr<test::PtyPair> meterLine;
+    std::unique_ptr<tools::PtyPair> meterLine;
     ScriptedChamber chamber;
     std::unique_ptr<BenchApplication> app;
     // Cleared (before SetUp) by tests that run the real analysis form.
