@@ -3,7 +3,7 @@
 // adapter (bulk devices first, then HID) and checks its handshake and
 // identity. Any failed transfer closes the adapter at once; the caller sees
 // false and the next search finds it again.
-#include "bench/core/bench_state.h"
+#include "bench/core/chip_state.h"
 #include "platform/usb/usb_device.h"
 
 #include <cstdint>
@@ -11,6 +11,8 @@
 #include <string>
 
 namespace qm::bench {
+
+struct BenchState;
 
 enum class TransferMode : std::uint8_t { Bulk = 0, Hid = 1 };
 
@@ -46,7 +48,7 @@ public:
     // that starts another link command meanwhile would build its frame in
     // the one shared buffer. True, and the refusal reported, when that is so:
     // the caller then sends nothing.
-    bool commandsBlocked() { return state_.Busy.refuse(); }
+    bool commandsBlocked();
 
     BenchState& state() { return state_; }
 

@@ -1,5 +1,6 @@
 #include "bench/main_window/main_panel.h"
 
+#include "bench/core/bench_state.h"
 #include "bench/main_window/adapter_control.h"
 #include "bench/forms/adc_panel.h"
 #include "bench/forms/hex_keypad.h"
