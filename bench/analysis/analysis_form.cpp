@@ -20,6 +20,7 @@
 #include "platform/qt/dialog_service.h"
 #include "platform/qt/quiet_setters.h"
 #include "platform/qt/status_bar_panels.h"
+#include "platform/text_file.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,7 +33,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <span>
 #include <stdexcept>
 
@@ -583,11 +583,9 @@ bool TAnxADC::SAVECOM(const QString& fileName)
     const std::string bytes = AnalysisExportText(
         [this](int i) { return MemoryF->SampleText(i).toStdString(); },
         std::clamp(capture_.KeptCount, 0, kMaxSamples), context_.state.ChipState.ResultSlots);
-    std::ofstream out(fileName.toStdString(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        report(QStringLiteral("Cannot write ") + fileName);
+    std::string error;
+    if (!platform::writeFileAtomically(fileName.toStdString(), bytes, &error)) {
+        report(QString::fromStdString(error));
         return false;
     }
     return true;

@@ -1,18 +1,24 @@
 #include "bench/files/ram_workbook.h"
 
+#include "platform/text_file.h"
+
 #include <xlsxwriter.h>
 
 #include <cstdio>
 
 namespace qm::bench {
 
-bool WriteRamWorkbook(const std::string& path, const std::array<std::uint8_t, 1024>& image,
-                      const std::array<std::uint8_t, 1024>& mask, std::string* error)
+namespace {
+
+// The library opens the file it writes by name and leaves a cut file behind
+// when the disk fills, so it writes a temporary that only replaces the
+// user's file once it is whole.
+bool WriteWorkbookFile(const std::filesystem::path& path, const std::array<std::uint8_t, 1024>& image,
+                       const std::array<std::uint8_t, 1024>& mask, std::string& why)
 {
     lxw_workbook* workbook = workbook_new(path.c_str());
     if (workbook == nullptr) {
-        if (error)
-            *error = "the workbook cannot be created";
+        why = "the workbook cannot be created";
         return false;
     }
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, kRamSheetName);
@@ -37,9 +43,21 @@ bool WriteRamWorkbook(const std::string& path, const std::array<std::uint8_t, 10
     const lxw_error closed = workbook_close(workbook);
     if (status == LXW_NO_ERROR)
         status = closed;
-    if (status != LXW_NO_ERROR && error)
-        *error = lxw_strerror(status);
+    if (status != LXW_NO_ERROR)
+        why = lxw_strerror(status);
     return status == LXW_NO_ERROR;
+}
+
+} // namespace
+
+bool WriteRamWorkbook(const std::string& path, const std::array<std::uint8_t, 1024>& image,
+                      const std::array<std::uint8_t, 1024>& mask, std::string* error)
+{
+    return platform::writeFileAtomicallyBy(
+        path, [&](const std::filesystem::path& temporary, std::string& why) {
+            return WriteWorkbookFile(temporary, image, mask, why);
+        },
+        error);
 }
 
 } // namespace qm::bench
