@@ -1,6 +1,7 @@
 #include "bench/app/bench_application.h"
 
 #include "bench/app/bench_measurement_forms.h"
+#include "bench/core/bench_state.h"
 #include "bench/main_window/adapter_control.h"
 #include "bench/forms/adc_panel.h"
 #include "bench/forms/hex_keypad.h"
@@ -79,7 +80,8 @@ BenchApplication::BenchApplication(BenchServices services, std::unique_ptr<Bench
       programFolder_(std::move(services.programFolder)),
       factory_(factory ? std::move(factory) : std::make_unique<BenchFormFactory>())
 {
-    context_.dialogs = &services.dialogs;
+    dialogs_ = std::make_unique<LinkAwareDialogs>(services.dialogs, context_.state.Busy);
+    context_.dialogs = dialogs_.get();
     context_.waits.setCloseRequest(services.closeRequest);
 }
 

@@ -450,6 +450,12 @@ void TTMP::startRunWith(void (TemperatureRun::*run)(const TemperatureRunSetup&))
 {
     if (run_->Running())
         return;
+    // Clicked inside another command's wait (a capture, say), the run's
+    // first step would sign the adapter off under that command: refused, and
+    // "Link busy" shown. The run holds the link until it ends.
+    const LinkTurn turn = context_.state.Busy.take();
+    if (!turn)
+        return;
     const TemperatureRunSetup setup = SetupFromControls();
     if (const std::string refusal = TemperatureRun::CheckSetup(setup); !refusal.empty()) {
         ShowMessage(refusal, false);

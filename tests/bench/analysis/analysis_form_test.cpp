@@ -62,12 +62,9 @@ class AnalysisFormTest : public EmulatedBenchApp {
 protected:
     void SetUp() override
     {
-        copyShippedDefinitions();
-        start();
-        backend.plugBulk(0, platform::EmulatedCandidate::bulkAdapter());
-        menu("USBScan")->trigger();
-        ASSERT_TRUE(chip().UsbDev.Opened);
-        ASSERT_EQ(chip().InterfaceKind, kLinkQm7200);
+        startConnectedOnQm7200Link();
+        if (HasFatalFailure())
+            return;
         menu("Menu_ReadAdc")->trigger();
         // Time passes while the windows handle their events.
         pump.handler = [this] { clock.advance(3); };
@@ -456,6 +453,36 @@ TEST_F(AnalysisFormRs232Test, CatchOverTheSerialChipKeepsRecordsAfterTheFirstSix
     const auto lines = Lines(exportBytes());
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "-14, -13, -12, -11, -10, -9, -8, -7, -6, -5, -4, -3, -2, -1, 0, 1, ");
+}
+
+// The chip goes away mid-capture: the capture fails at once, and the
+// figures that follow take the gain from the image instead of asking the
+// silent chip for it (three handshakes and their 4 s pauses a register),
+// so that the windows answer again within moments.
+TEST_F(AnalysisFormRs232Test, ChipThatVanishesMidCaptureHoldsTheWindowsNoLonger)
+{
+    choose(form().NPointIndex, kPoints256);
+    choose(form().TXScale, kScale24);
+    peer.adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(k % 3); };
+    chip().RegImage[60] = 0x02; // PGA x1
+    chip().RegImage[61] = 0x00;
+    std::int64_t goneAt = -1;
+    int pumps = 0;
+    pump.handler = [&] {
+        clock.advance(3);
+        if (++pumps == 5) {
+            peer.vanished = true;
+            goneAt = clock.nowMs();
+        }
+    };
+    form().CatchADC->click();
+    ASSERT_GE(goneAt, 0);
+    EXPECT_EQ(status(2), "Read Error !!!!!");
+    EXPECT_LT(clock.nowMs() - goneAt, 1000) << "the click's handler returned late";
+    EXPECT_EQ(peer.bytesWhileVanished, 1u) << "only the handshake that found the chip gone";
+    EXPECT_TRUE(form().Stopped());
+    EXPECT_GT(form().KeptCount(), 0);
+    EXPECT_FALSE(form().TXENOB->text().isEmpty()) << "the samples kept still get their figures";
 }
 
 } // namespace

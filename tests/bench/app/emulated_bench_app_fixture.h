@@ -86,6 +86,18 @@ protected:
         ASSERT_TRUE(chip().UsbDev.Opened);
         chip().InterfaceKind = kLinkSpecial;
     }
+    // Starts with the shipped chip definitions and connects the emulated
+    // bulk adapter by "USB Scan": the start-up's QM7200 link. Callers check
+    // HasFatalFailure() after it.
+    void startConnectedOnQm7200Link()
+    {
+        copyShippedDefinitions();
+        start();
+        backend.plugBulk(0, qm::platform::EmulatedCandidate::bulkAdapter());
+        menu("USBScan")->trigger();
+        ASSERT_TRUE(chip().UsbDev.Opened);
+        ASSERT_EQ(chip().InterfaceKind, kLinkQm7200);
+    }
     // Closes the main window as the user would (settings and step file written).
     void closeMain() { app->mainPanel().close(); }
     void restart()

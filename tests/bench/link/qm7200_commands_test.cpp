@@ -69,7 +69,7 @@ TEST_F(Qm7200CommandsTest, FirmwareNameKeepsZeroBytes)
     auto candidate = platform::EmulatedCandidate::bulkAdapter();
     candidate.firmwareName = std::string("EN\0B\0\0\0\x01", 8);
     usb.plugBulk(0, candidate);
-    ASSERT_TRUE(transport.FindUsbDevice(dev()));
+    ASSERT_TRUE(transport.FindUsbDevice(transport.take(), dev()));
     std::string text;
     ASSERT_TRUE(commands.ReadFirmwareName(text));
     EXPECT_EQ(text, candidate.firmwareName);
@@ -131,6 +131,9 @@ TEST_F(Qm7200CommandsTest, HandlersPumpedDuringTheWaitSendNoCommand)
         nested.push_back(link.ReadBytes(0, 0));
         nested.push_back(link.USBConnect());
         link.CheckUsb();
+        // The sign-off is refused: the adapter must not be closed under the wait.
+        commands.CloseUsb();
+        commands.ResetTarget();
     };
     EXPECT_EQ(commands.WaitAdcReady(1000), 0);
     EXPECT_FALSE(nested.empty());
