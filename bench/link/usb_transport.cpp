@@ -135,6 +135,8 @@ bool UsbTransport::UsbRead(const LinkTurn& turn, Devc& dev, int length)
 
 bool UsbTransport::UsbAdapterCommand(const LinkTurn& turn, Devc& dev, std::uint8_t sub, std::uint16_t& word)
 {
+    if (!turn)
+        return false;
     auto& buf = state_.UsbBuf;
     buf[0] = 0xF9;
     buf[1] = sub;
@@ -148,7 +150,7 @@ bool UsbTransport::UsbAdapterCommand(const LinkTurn& turn, Devc& dev, std::uint8
 
 bool UsbTransport::CheckUsbIdentity(const LinkTurn& turn, Devc& dev)
 {
-    if (!dev.Opened)
+    if (!turn || !dev.Opened)
         return false;
     auto& buf = state_.UsbBuf;
     buf[0] = 0xF9;
