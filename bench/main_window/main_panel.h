@@ -5,6 +5,7 @@
 #include "bench/core/bench_context.h"
 #include "bench/forms/bench_forms.h"
 #include "bench/link/chip_link_host.h"
+#include "bench/main_window/measurement_forms.h"
 
 #include <QMainWindow>
 #include <QRect>
@@ -52,6 +53,8 @@ public:
     void SetProgramFolder(const std::string& folder) { programFolder_ = folder; }
     // The chip link form as the main window drives it.
     void SetAdapterControl(AdapterControl* adapter) { adapter_ = adapter; }
+    // The measurement forms as the main window drives them.
+    void SetMeasurementForms(MeasurementForms* forms) { measurement_ = forms; }
 
     virtual void FormCreate();
     // Start-up, once, after every form exists.
@@ -132,11 +135,14 @@ private:
     // after any an earlier file put there; the main window shows them when
     // it comes up.
     void reportFileProblem(const std::string& problem);
+    // The measurement form's window; null while it is not created.
+    QWidget* measurementWindow(MeasurementForm form) const;
 
     BenchContext& context_;
     BenchForms& forms_;
     StatusSink* previousStatus_ = nullptr;
     AdapterControl* adapter_ = nullptr;
+    MeasurementForms* measurement_ = nullptr;
     std::string programFolder_;
     QMdiArea* mdiArea_ = nullptr;
     platform::StatusBarPanels* statusBar_ = nullptr;

@@ -1,5 +1,6 @@
 #include "bench/main_window/options_form.h"
 
+#include "bench/core/bench_state.h"
 #include "bench/forms/busy_cue.h"
 #include "bench/forms/qm_base.h"
 #include "bench/chipdef/register_lists.h"

@@ -1,5 +1,6 @@
 #include "bench/temperature/temperature_test_form.h"
 
+#include "bench/core/bench_state.h"
 #include "bench/forms/handler_guard.h"
 
 #include "bench/forms/qm_up.h"

@@ -1,5 +1,6 @@
 // Each instrument against its simulated peer on a pseudo-terminal: the bytes
 // travel through a real serial device, while the waits run in virtual time.
+#include "bench/core/bench_state.h"
 #include "bench/instruments/instrument_protocols.h"
 
 #include "platform/clock.h"

@@ -1,3 +1,4 @@
+#include "bench/core/bench_state.h"
 #include "bench/main_window/options_form.h"
 
 #include "platform/clock.h"

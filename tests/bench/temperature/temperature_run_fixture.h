@@ -7,6 +7,7 @@
 // Unless a test asks for the real analysis form, its services are replaced
 // by a scripted capture that fills the result slots with known figures.
 #include "bench/app/bench_application.h"
+#include "bench/core/bench_state.h"
 #include "bench/main_window/main_panel.h"
 #include "bench/main_window/options_form.h"
 #include "bench/forms/qm_up.h"
