@@ -56,7 +56,8 @@ void CDlgENOBView::Init()
 {
     setWindowTitle(QStringLiteral("ENOB View"));
     resize(1017, 530);
-    setMinimumSize(320, 200);
+    // Never so low that the curve page's buttons are cut off.
+    setMinimumSize(320, kStripHeight + CDlgCurveDisplay::kMinimumHeight);
     const QRect area = PageArea();
     curve_ = new CDlgCurveDisplay(*this, dialogs_, this);
     curve_->setGeometry(area);

@@ -183,6 +183,37 @@ TEST_F(CurvePageTest, PlotButtonsActOnPlotZero)
     EXPECT_EQ(owner.exports, 1);
 }
 
+// The strongest contrast between a caption's ink and what it is drawn on:
+// the button grabbed with its caption and without it.
+double CaptionContrast(CButtonEx& button)
+{
+    const QImage with = button.grab().toImage();
+    const QString caption = button.text();
+    button.setText(QString());
+    const QImage without = button.grab().toImage();
+    button.setText(caption);
+    double best = 1.0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            best = std::max(best, ContrastRatio(with.pixelColor(x, y), without.pixelColor(x, y)));
+    return best;
+}
+
+TEST_F(CurvePageTest, CaptionsDisabledDuringARunStayReadable)
+{
+    page.show();
+    page.StartRun(7);
+    for (int b = 0; b < CDlgCurveDisplay::kAutosize; ++b) {
+        CButtonEx& button = *page.button(static_cast<CDlgCurveDisplay::Button>(b));
+        ASSERT_FALSE(button.isEnabled());
+        EXPECT_GE(CaptionContrast(button), kMinCaptionContrast) << button.text().toStdString();
+    }
+    // Still told apart from an enabled caption.
+    const double disabled = CaptionContrast(*page.button(CDlgCurveDisplay::kZoom));
+    page.EndRun();
+    EXPECT_GT(CaptionContrast(*page.button(CDlgCurveDisplay::kZoom)), disabled + 2.0);
+}
+
 // ---- skinned button ----
 
 TEST(ButtonFace, AThirtyPixelButtonShadesItsBands)

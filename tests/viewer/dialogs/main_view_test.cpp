@@ -63,11 +63,23 @@ TEST_F(MainViewTest, TabsSwitchThePagesAndClicksBesideThemChangeNothing)
 
 TEST_F(MainViewTest, PagesFillTheAreaUnderTheStripWhenResized)
 {
-    for (QSize size : {QSize(1017, 530), QSize(1400, 700), QSize(700, 400)}) {
+    for (QSize size : {QSize(1017, 530), QSize(1400, 700), QSize(700, 480)}) {
         view.resize(size);
         const QRect area(0, 28, size.width(), size.height() - 28);
         EXPECT_EQ(view.curveDialog()->geometry(), area);
         EXPECT_EQ(view.gridDialog()->geometry(), area);
+    }
+}
+
+TEST_F(MainViewTest, AtItsSmallestEveryButtonIsWhole)
+{
+    view.resize(1, 1); // as far down as the window lets a user drag it
+    const QRect window = view.rect();
+    CDlgCurveDisplay& page = *view.curveDialog();
+    for (int b = 0; b < CDlgCurveDisplay::kButtonCount; ++b) {
+        const QWidget* button = page.button(static_cast<CDlgCurveDisplay::Button>(b));
+        const QRect at(button->mapTo(&view, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(window.contains(at)) << b << ": " << at.bottom() << " below " << window.bottom();
     }
 }
 
