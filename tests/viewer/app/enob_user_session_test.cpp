@@ -13,6 +13,7 @@
 
 #include "platform/qt/dialog_service.h"
 #include "tests/support/temp_dir.h"
+#include "tests/viewer/link/producer_process.h"
 #include "tests/viewer/link/raw_producer.h"
 #include "tools/producer/producer_run.h"
 #include "tools/producer/stream_producer.h"
@@ -239,6 +240,54 @@ TEST(EnobUserSession, LiveCurvesGridSaveExportReplayClickAndClose)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(clicks.load(), 1);
     producer.Remove();
+}
+
+TEST(EnobUserSession, AProducerKilledMidRunIsNoticedAndTheRecordedCurvesCanBeSaved)
+{
+    test::TempDir dir;
+    test::ProducerProcess producer(QM_ENOB_PRODUCER, {"--channels", "2", "--speed", "7", "--seconds", "1000"});
+    ASSERT_TRUE(producer.WaitReady());
+    platform::ScriptedDialogService dialogs;
+    const auto curveFile = dir.file("killed.ccf");
+    bool checked = false;
+    const int code = RunEnobProgram(LinkNames::WithPrefix(producer.prefix()), {},
+        [&](CDlgENOBView& view, CENOBApp&) {
+            QTimer::singleShot(0, &view, [&] {
+                CDlgCurveDisplay& curve = *view.curveDialog();
+                view.show();
+                ASSERT_TRUE(PumpUntil([&] { return view.runActive() && view.liveSampleCount() >= 200; }));
+                view.CheckProducer();
+                EXPECT_TRUE(view.statusText().isEmpty()); // alive: nothing to say
+                EXPECT_FALSE(curve.button(CDlgCurveDisplay::kSave)->isEnabled());
+
+                producer.Signal(SIGKILL); // no run end, no removed objects
+                ASSERT_TRUE(producer.WaitEnded());
+                // The window's own look, once a second, notices it.
+                ASSERT_TRUE(PumpUntil([&] { return !view.statusText().isEmpty(); },
+                    std::chrono::milliseconds(2 * CDlgENOBView::kProducerCheckMs + 1000)));
+                EXPECT_TRUE(view.statusText().contains(QStringLiteral("producer has gone")));
+                EXPECT_TRUE(view.statusText().contains(QStringLiteral("run was ended")));
+                EXPECT_FALSE(view.runActive());
+                for (int b = 0; b < CDlgCurveDisplay::kButtonCount; ++b)
+                    EXPECT_TRUE(curve.button(static_cast<CDlgCurveDisplay::Button>(b))->isEnabled()) << b;
+
+                // What was recorded is saved whole.
+                const std::size_t recorded = curve.liveStore().Count();
+                ASSERT_GE(recorded, 200u);
+                dialogs.queueSaveFile(QString::fromStdString(curveFile.string()));
+                curve.button(CDlgCurveDisplay::kSave)->click();
+                std::vector<CurveRecord> records;
+                ASSERT_EQ(ReadCurveFile(curveFile, records), CurveFileStatus::Ok);
+                EXPECT_EQ(records.size(), recorded);
+                EXPECT_EQ(dialogs.count(platform::ScriptedDialogService::Kind::Message), 1);
+                checked = true;
+                view.close();
+            });
+        },
+        &dialogs);
+    producer.Reap();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(code, 0);
 }
 
 TEST(EnobUserSession, TheWindowSaysWhenTheProducerHasGone)
