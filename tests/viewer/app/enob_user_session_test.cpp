@@ -252,7 +252,8 @@ TEST(EnobUserSession, AProducerKilledMidRunIsNoticedAndTheRecordedCurvesCanBeSav
     bool checked = false;
     const int code = RunEnobProgram(LinkNames::WithPrefix(producer.prefix()), {},
         [&](CDlgENOBView& view, CENOBApp&) {
-            QTimer::singleShot(0, &view, [&] {
+            // A failed check ends the checks, never the closing.
+            const auto checks = [&] {
                 CDlgCurveDisplay& curve = *view.curveDialog();
                 view.show();
                 ASSERT_TRUE(PumpUntil([&] { return view.runActive() && view.liveSampleCount() >= 200; }));
@@ -281,6 +282,9 @@ TEST(EnobUserSession, AProducerKilledMidRunIsNoticedAndTheRecordedCurvesCanBeSav
                 EXPECT_EQ(records.size(), recorded);
                 EXPECT_EQ(dialogs.count(platform::ScriptedDialogService::Kind::Message), 1);
                 checked = true;
+            };
+            QTimer::singleShot(0, &view, [checks, &view] {
+                checks();
                 view.close();
             });
         },

@@ -5,6 +5,7 @@
 #include "tests/viewer/link/raw_producer.h"
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <poll.h>
@@ -92,7 +93,11 @@ public:
     bool WaitEnded()
     {
         siginfo_t info {};
-        return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) == 0;
+        int rc = 0;
+        do
+            rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+        while (rc != 0 && errno == EINTR);
+        return rc == 0;
     }
 
     // Collects the ended process.
