@@ -154,6 +154,29 @@ TEST_F(CurvePageTest, ABadSizedFileIsRefusedAndAGoodOneReplaysAtOnce)
     EXPECT_EQ(owner.clears, clearsBefore + 1);
 }
 
+TEST_F(CurvePageTest, LoadingSetsThePlotSpanOfTheFilesOwnSpeed)
+{
+    // 101 records 15 units apart in all: about 6667 samples a second, speed class 9.
+    std::vector<CurveRecord> records;
+    for (int i = 0; i <= 100; ++i)
+        records.push_back({0, i, 15 * i / 100});
+    const auto file = dir.file("fast.ccf");
+    ASSERT_EQ(WriteCurveFile(file, records), CurveFileStatus::Ok);
+    for (const auto button : {CDlgCurveDisplay::kLoad, CDlgCurveDisplay::kLoadPlay}) {
+        SCOPED_TRACE(button);
+        page.StartRun(10); // the span of the last run: 80000
+        page.EndRun();
+        ASSERT_EQ(page.plot(0)->WithView([](const PlotView& v) { return v.xmax(); }), XSpanForClass(10));
+        dialogs.queueOpenFile(QString::fromStdString(file.string()));
+        page.button(button)->click();
+        EXPECT_EQ(page.rateClass(), 9);
+        EXPECT_EQ(page.plot(0)->WithView([](const PlotView& v) { return v.xmin(); }), 0);
+        EXPECT_EQ(page.plot(0)->WithView([](const PlotView& v) { return v.xmax(); }), XSpanForClass(9));
+        EXPECT_EQ(page.slider()->maximum(), SliderMaxForClass(9));
+        ASSERT_TRUE(WaitPlayed(101 * (button == CDlgCurveDisplay::kLoad ? 1u : 2u)));
+    }
+}
+
 TEST_F(CurvePageTest, AFullStoreStopsThePlotsUntilCleared)
 {
     for (std::size_t i = 0; i < CurveRecorder::kCapacity; ++i)

@@ -26,10 +26,10 @@ class MainViewTest : public ::testing::Test {
 protected:
     MainViewTest() : view(nullptr, dialogs, clock) { view.show(); }
 
-    void Click(QPoint at)
+    void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton)
     {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(view.mapToGlobal(at)), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(view.mapToGlobal(at)), button, button,
+                          Qt::NoModifier);
         QApplication::sendEvent(&view, &press);
     }
 
@@ -61,6 +61,21 @@ TEST_F(MainViewTest, TabsSwitchThePagesAndClicksBesideThemChangeNothing)
         EXPECT_EQ(view.curveDialog()->isVisible(), !c.gridShown) << c.at.x();
         EXPECT_EQ(view.tabSelected(1), c.gridShown);
     }
+}
+
+TEST_F(MainViewTest, OnlyTheLeftButtonSwitchesTabs)
+{
+    const QPoint grid(5 + 97 + 40, 20);
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        Click(grid, button);
+        EXPECT_FALSE(view.tabSelected(1)) << button;
+        EXPECT_TRUE(view.curveDialog()->isVisible()) << button;
+        EXPECT_FALSE(view.gridDialog()->isVisible()) << button;
+    }
+    Click(grid);
+    EXPECT_TRUE(view.gridDialog()->isVisible());
+    Click({30, 20}, Qt::RightButton); // and not back either
+    EXPECT_TRUE(view.gridDialog()->isVisible());
 }
 
 TEST_F(MainViewTest, PagesFillTheAreaUnderTheStripWhenResized)
