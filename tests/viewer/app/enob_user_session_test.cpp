@@ -134,6 +134,20 @@ TEST(EnobUserSession, LiveCurvesGridSaveExportReplayClickAndClose)
                 CDlgCurveDisplay& curve = *view.curveDialog();
                 CDlgENOBGrid& grid = *view.gridDialog();
                 view.show();
+                // QM_SCREENSHOT_DIR=folder keeps pictures of the two pages at
+                // the window's opening size; the curve one during the run,
+                // after the window was resized and the plot fitted to the data.
+                const QString shots = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+                const QSize opening = view.size();
+                if (!shots.isEmpty()) {
+                    ASSERT_TRUE(PumpUntil([&] { return view.liveSampleCount() >= 600; }));
+                    view.resize(1300, 640);
+                    ASSERT_TRUE(PumpUntil([&] { return view.liveSampleCount() >= 900; }));
+                    view.resize(opening);
+                    curve.button(CDlgCurveDisplay::kAutosize)->click();
+                    ASSERT_TRUE(PumpUntil([&] { return view.liveSampleCount() >= 1800; }));
+                    view.grab().save(shots + QStringLiteral("/viewer-live-curves.png"));
+                }
                 // Live: every sample sent reaches the plots, the store and the grid.
                 ASSERT_TRUE(PumpUntil([&] {
                     return runDone.load() && view.liveSampleCount() == static_cast<std::int64_t>(sent.size())
@@ -148,15 +162,6 @@ TEST(EnobUserSession, LiveCurvesGridSaveExportReplayClickAndClose)
                     EXPECT_GT(curve.plot(c)->WithView([](const PlotView& v) { return v.points().count; }), 500u) << c;
                 EXPECT_EQ(grid.values().Count(), sent.size());
                 EXPECT_EQ(grid.grid().Grid().GetRowCount(), static_cast<int>(sent.size() / 20 + 1));
-
-                // QM_SCREENSHOT_DIR=folder keeps pictures of the two pages.
-                const QString shots = qEnvironmentVariable("QM_SCREENSHOT_DIR");
-                if (!shots.isEmpty()) {
-                    view.resize(1580, 560); // wide enough for whole numbers in the grid
-                    curve.button(CDlgCurveDisplay::kAutosize)->click(); // the run fills the plot
-                    QCoreApplication::processEvents();
-                    view.grab().save(shots + QStringLiteral("/viewer-live-curves.png"));
-                }
 
                 // The "Grid" tab shows the rows, scrolled to the last one.
                 Press(&view, QPoint(5 + 97 + 20, 15));
