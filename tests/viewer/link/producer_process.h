@@ -53,12 +53,7 @@ public:
         }
         if (output_ >= 0)
             ::close(output_);
-        // What a killed producer leaves behind.
-        for (const char* n : {"DCMapMemory", "PCMMapMemory"})
-            ::shm_unlink(("/" + prefix_ + n).c_str());
-        for (const char* n : {"DCMapMemoryMutex", "DCMapMemoryCopyEvent", "DCMapMemoryEmptyEvent",
-                 "PCMMapMemoryMutex", "PCMMapMemoryCopyEvent", "PCMMapMemoryEmptyEvent"})
-            ::sem_unlink(("/" + prefix_ + n).c_str());
+        RemoveLinkObjects(prefix_); // what a killed producer leaves behind
     }
 
     ProducerProcess(const ProducerProcess&) = delete;
