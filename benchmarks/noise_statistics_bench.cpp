@@ -2,8 +2,8 @@
 // figures, the ADC-plus-temperature figures and the block averaging; and the
 // single-channel figures against numpy computing the same sums over the same
 // samples, interleaved round by round in one run (the ratio is printed last).
-#include "bench/measure/block_averaging.h"
-#include "bench/measure/noise_statistics.h"
+#include "bench/capture/block_averaging.h"
+#include "bench/capture/noise_statistics.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // under the plot's lock, then drawn), beside Qt Charts drawing the same
 // points as a line series into an image of the same size. The two run
 // interleaved in rounds; the ratio (ours / Qt Charts) is printed last.
-#include "viewer/data_show.h"
-#include "viewer/plot_points.h"
+#include "viewer/plot/data_show.h"
+#include "viewer/plot/plot_points.h"
 
 #include <QApplication>
 #include <QChart>

@@ -1,8 +1,8 @@
 #include "viewer/dialogs/dlg_curve_display.h"
 
 #include "platform/qt/dialog_service.h"
-#include "viewer/curve_rate_class.h"
-#include "viewer/data_show.h"
+#include "viewer/curve/curve_rate_class.h"
+#include "viewer/plot/data_show.h"
 #include "viewer/dialogs/button_ex.h"
 
 #include <QCheckBox>
@@ -15,6 +15,9 @@
 #include <bit>
 
 namespace qm::viewer {
+
+// Every file "Save" writes can be loaded again, and nothing larger is read.
+static_assert(CurveRecorder::kCapacity == kMaxCurveRecords);
 
 namespace {
 
@@ -275,8 +278,12 @@ void CDlgCurveDisplay::SaveCurves()
     if (!name)
         return;
     // A file that cannot be created or written keeps the records for another try.
-    if (live_.SaveTo(name->toStdString()) != CurveFileStatus::Ok)
+    std::string reason;
+    if (live_.SaveTo(name->toStdString(), &reason) != CurveFileStatus::Ok) {
+        owner_.ShowFileStatus(QString::fromStdString(reason));
         return;
+    }
+    owner_.ShowFileStatus(QString());
     buttons_[kSave]->setText(QStringLiteral("Save Curve"));
     buttons_[kClear]->setEnabled(true);
     buttons_[kLoadPlay]->setEnabled(true);
@@ -296,8 +303,12 @@ void CDlgCurveDisplay::LoadCurves(bool realTime)
         return;
     ClearCurves();
     std::vector<CurveRecord> records;
-    if (ReadCurveFile(name->toStdString(), records) != CurveFileStatus::Ok)
+    std::string reason;
+    if (ReadCurveFile(name->toStdString(), records, &reason) != CurveFileStatus::Ok) {
+        owner_.ShowFileStatus(QString::fromStdString(reason));
         return;
+    }
+    owner_.ShowFileStatus(QString());
     ClearCurves();
     for (CDataShow* plot : plots_)
         plot->ClearData();

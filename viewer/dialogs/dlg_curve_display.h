@@ -4,9 +4,9 @@
 // zooming and export, and a slider that stretches the time axis. Every live
 // sample is also recorded, up to 131072 records, for "Save"; a loaded curve
 // file is replayed by the playback thread, at its recorded pace or at once.
-#include "viewer/curve_file.h"
-#include "viewer/curve_playback.h"
-#include "viewer/curve_recorder.h"
+#include "viewer/curve/curve_file.h"
+#include "viewer/curve/curve_playback.h"
+#include "viewer/curve/curve_recorder.h"
 #include "viewer/dialogs/control_pos.h"
 
 #include <QWidget>
@@ -39,6 +39,9 @@ public:
     virtual void ExportGrid() = 0;
     // A left press in a plot, for the producer.
     virtual void SendClickMessage() = 0;
+    // "Save", "Load" and "Load&&Play": why a file was refused, or empty once
+    // one was written or loaded.
+    virtual void ShowFileStatus(const QString& text) = 0;
 };
 
 class CDlgCurveDisplay : public QWidget, private CurvePlaybackSink {

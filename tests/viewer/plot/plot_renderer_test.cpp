@@ -1,8 +1,8 @@
-#include "viewer/plot_labels.h"
-#include "viewer/plot_renderer.h"
+#include "viewer/plot/plot_labels.h"
+#include "viewer/plot/plot_renderer.h"
 
-#include "viewer/plot_scale.h"
-#include "viewer/plot_view.h"
+#include "viewer/plot/plot_scale.h"
+#include "viewer/plot/plot_view.h"
 
 #include <QApplication>
 #include <QFontMetrics>
