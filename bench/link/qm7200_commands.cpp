@@ -1,5 +1,7 @@
 #include "bench/link/qm7200_commands.h"
 
+#include "bench/core/bench_state.h"
+
 #include <algorithm>
 
 namespace qm::bench {
@@ -20,6 +22,9 @@ Qm7200Commands::Qm7200Commands(BenchContext& context, UsbTransport& usb, ChipLin
 bool Qm7200Commands::shortCommand(const LinkTurn& turn, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2,
                                   int readLength)
 {
+    // A refused command leaves the shared buffer to the command that holds the link.
+    if (!turn)
+        return false;
     Devc& dev = state_.ChipState.UsbDev;
     auto& buf = state_.UsbBuf;
     buf[0] = b0;
@@ -71,6 +76,8 @@ bool Qm7200Commands::SendModeCommand(std::uint8_t mode, int)
 std::uint8_t Qm7200Commands::ReadAdcStream(int)
 {
     const LinkTurn turn = usb_.take();
+    if (!turn)
+        return 0;
     Devc& dev = state_.ChipState.UsbDev;
     auto& buf = state_.UsbBuf;
     buf[0] = 0xC4;

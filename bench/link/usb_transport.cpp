@@ -1,5 +1,6 @@
 #include "bench/link/usb_transport.h"
 
+#include "bench/core/bench_state.h"
 #include "platform/usb/hid_access.h"
 #include "platform/usb/usb_frames.h"
 
@@ -20,6 +21,11 @@ bool isIn(const PipeInfo& p) { return (p.EndpointAddress & 0x80) != 0; }
 } // namespace
 
 UsbTransport::UsbTransport(BenchState& state, platform::UsbBackend& backend) : state_(state), backend_(backend) {}
+
+LinkTurn UsbTransport::take(LinkAsker asker)
+{
+    return state_.Busy.take(asker);
+}
 
 std::shared_ptr<platform::UsbDevice> UsbTransport::OpenUsbDevice(const std::string& name)
 {
@@ -129,6 +135,8 @@ bool UsbTransport::UsbRead(const LinkTurn& turn, Devc& dev, int length)
 
 bool UsbTransport::UsbAdapterCommand(const LinkTurn& turn, Devc& dev, std::uint8_t sub, std::uint16_t& word)
 {
+    if (!turn)
+        return false;
     auto& buf = state_.UsbBuf;
     buf[0] = 0xF9;
     buf[1] = sub;
@@ -142,7 +150,7 @@ bool UsbTransport::UsbAdapterCommand(const LinkTurn& turn, Devc& dev, std::uint8
 
 bool UsbTransport::CheckUsbIdentity(const LinkTurn& turn, Devc& dev)
 {
-    if (!dev.Opened)
+    if (!turn || !dev.Opened)
         return false;
     auto& buf = state_.UsbBuf;
     buf[0] = 0xF9;
