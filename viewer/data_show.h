@@ -73,6 +73,7 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<PlotView> view_;
     PlotRenderer renderer_;
+    CurveReduction reduction_; // under the lock
     PlotFrame frame_; // user-interface thread only
     QString xTitle_;
     QString yTitle_;

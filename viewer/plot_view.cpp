@@ -55,6 +55,7 @@ void PlotView::SetDpi(int dpiX, int dpiY)
 
 void PlotView::ComputeScales()
 {
+    ++mappingEpoch_;
     const double oldX = static_cast<float>(xscale_);
     xscale_ = static_cast<double>(static_cast<std::int64_t>(xmax_) - xmin_) / PlotWidth();
     if (panX_ > 0 && xscale_ != 0.0)
@@ -84,6 +85,7 @@ void PlotView::MapPoint(std::uint32_t i)
 
 void PlotView::MapRange(std::uint32_t from, std::uint32_t to)
 {
+    ++mappingEpoch_;
     for (std::uint32_t i = from; i != to; i = PlotPoints::Next(i))
         MapPoint(i);
 }
@@ -177,6 +179,7 @@ void PlotView::AddPoint(std::uint32_t time, float value)
 
 void PlotView::ClearData()
 {
+    ++mappingEpoch_;
     remapPending_ = false;
     zoomFactorX_ = 1.0f;
     zoomFactorY_ = 1.0f;
@@ -437,6 +440,7 @@ bool PlotView::ApplyAreaSelection()
 
 void PlotView::CropToXRange()
 {
+    ++mappingEpoch_;
     panX_ = 0;
     panY_ = 0;
     const auto lo = static_cast<std::uint32_t>(xmin_);
