@@ -125,7 +125,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, number[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (!verbose)
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const int rc = posix_spawn(&pid_, kXvfb, &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(number[1]);
@@ -134,11 +135,15 @@ public:
             ::close(number[0]);
             return;
         }
-        char text[16] = {};
-        const ssize_t n = ::read(number[0], text, sizeof text - 1);
-        ::close(number[0]);
-        if (n > 0)
-            display_ = ":" + std::string(text, text + std::strcspn(text, "\n"));
+        // The number comes as a line, maybe in pieces; the pipe stays open
+        // while the server runs, since it may write to it again.
+        numberPipe_ = number[0];
+        std::string text;
+        char c = 0;
+        while (text.size() < 8 && ::read(numberPipe_, &c, 1) == 1 && c != '\n')
+            text += c;
+        if (!text.empty())
+            display_ = ":" + text;
     }
     ~PrivateXServer()
     {
@@ -146,12 +151,15 @@ public:
             ::kill(pid_, SIGTERM);
             ::waitpid(pid_, nullptr, 0);
         }
+        if (numberPipe_ >= 0)
+            ::close(numberPipe_);
     }
     const std::string& display() const { return display_; }
 
 private:
     static constexpr const char* kXvfb = "/usr/bin/Xvfb";
     pid_t pid_ = -1;
+    int numberPipe_ = -1;
     std::string display_;
 };
 

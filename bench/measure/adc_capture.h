@@ -6,6 +6,7 @@
 // reached through two small interfaces so tests run it in virtual time.
 #include "bench/core/bench_context.h"
 #include "bench/core/chipdef/chip_definition.h"
+#include "platform/zero_pages.h"
 
 #include <array>
 #include <cstdint>
@@ -72,9 +73,9 @@ public:
     AdcCaptureOptions options;
 
     // Capture fields (the analysis form reads them after a capture).
-    std::vector<double> KeptCodes = std::vector<double>(kKeptCapacity, 0.0);
-    std::vector<double> AdcCodes = std::vector<double>(kMaxSamples, 0.0);
-    std::vector<double> TempCodes = std::vector<double>(kMaxSamples, 0.0);
+    platform::ZeroPagesVector<double> KeptCodes = platform::ZeroPagesVector<double>(kKeptCapacity);
+    platform::ZeroPagesVector<double> AdcCodes = platform::ZeroPagesVector<double>(kMaxSamples);
+    platform::ZeroPagesVector<double> TempCodes = platform::ZeroPagesVector<double>(kMaxSamples);
     std::int32_t KeptCount = 0;
     bool Stopped = true;
     std::int32_t TargetCount = 0;
