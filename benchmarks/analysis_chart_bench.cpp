@@ -2,8 +2,8 @@
 // user's path (the chart widget painting itself, trace reduced per pixel
 // column), beside the same values drawn one segment per point. The two run in
 // interleaved rounds; the ratio is printed last.
-#include "bench/measure/chart_trace.h"
-#include "bench/measure/time_chart.h"
+#include "bench/widgets/chart_trace.h"
+#include "bench/widgets/time_chart.h"
 
 #include <QApplication>
 #include <QImage>

@@ -10,8 +10,8 @@
 //
 //   taskset -c 2,3 build/benchmarks/noise_statistics_bench --benchmark_filter=AgainstNumpy
 #include "benchmarks/bench_rounds.h"
-#include "bench/measure/block_averaging.h"
-#include "bench/measure/noise_statistics.h"
+#include "bench/capture/block_averaging.h"
+#include "bench/capture/noise_statistics.h"
 
 #include <benchmark/benchmark.h>
 

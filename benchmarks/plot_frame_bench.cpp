@@ -13,9 +13,9 @@
 // is the Qt Charts frame of dense noise of the same round.
 //
 //   taskset -c 2,3 build/benchmarks/plot_frame_bench --benchmark_filter=Rounds
-#include "viewer/data_show.h"
-#include "viewer/plot_points.h"
-#include "viewer/plot_renderer.h"
+#include "viewer/plot/data_show.h"
+#include "viewer/plot/plot_points.h"
+#include "viewer/plot/plot_renderer.h"
 #include "benchmarks/bench_rounds.h"
 
 #include <QApplication>

@@ -18,7 +18,7 @@
 // its own: the most flushes the decoder can be made to do. A round counts
 // only when every sample arrived, once and in order.
 #include "tools/producer/stream_producer.h"
-#include "viewer/dlg_enob_view.h"
+#include "viewer/app/dlg_enob_view.h"
 #include "viewer/link/enob_app.h"
 #include "viewer/link/named_objects.h"
 

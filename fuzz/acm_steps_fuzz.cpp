@@ -2,7 +2,7 @@
 // register-step table with an input-chosen number of rows in use, then saved
 // and loaded again: every value in use reads back as the same text, and the
 // file written after the reload is the file written before it.
-#include "bench/core/files/step_table_files.h"
+#include "bench/files/step_table_files.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/text_file.h"
 

@@ -1,6 +1,6 @@
 // Any bytes as a chip definition file, read twice (the second load runs over
 // what the first left), with a sink that checks every index it is given.
-#include "bench/core/chipdef/definition_reader.h"
+#include "bench/chipdef/definition_reader.h"
 #include "platform/text_file.h"
 
 #include <cstdint>

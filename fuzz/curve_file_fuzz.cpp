@@ -3,9 +3,9 @@
 // byte for byte; then replayed as the playback thread replays it (without the
 // waits) and its speed class estimated as the curve page does.
 #include "fuzz/fuzz_support.h"
-#include "viewer/curve_file.h"
-#include "viewer/curve_playback.h"
-#include "viewer/curve_rate_class.h"
+#include "viewer/curve/curve_file.h"
+#include "viewer/curve/curve_playback.h"
+#include "viewer/curve/curve_rate_class.h"
 
 #include <cmath>
 #include <cstdint>

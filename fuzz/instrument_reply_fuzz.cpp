@@ -4,9 +4,9 @@
 // form and the protocol readers of the measurements run against it in
 // virtual time.
 #include "bench/core/bench_context.h"
-#include "bench/core/link/port_probes.h"
-#include "bench/measure/instrument_protocols.h"
-#include "bench/measure/meter_reading_parser.h"
+#include "bench/link/port_probes.h"
+#include "bench/instruments/instrument_protocols.h"
+#include "bench/instruments/meter_reading_parser.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"

@@ -2,7 +2,7 @@
 // of an input-chosen step count: every row written is read back into the
 // same place with the same step and command, and the file written after
 // that reload is the file written before it.
-#include "bench/core/files/step_table_files.h"
+#include "bench/files/step_table_files.h"
 #include "bench/core/number_text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/text_file.h"

@@ -1,6 +1,6 @@
 // Any bytes as a window placement file: the entries read, written and read
 // again are the same entries, and writing them again gives the same file.
-#include "bench/core/files/restore_win_file.h"
+#include "bench/files/restore_win_file.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/text_file.h"
 

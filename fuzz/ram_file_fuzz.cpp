@@ -1,7 +1,7 @@
 // Any bytes as a ".ram" file: a refused file says why; an accepted one, put
 // into the image and notes as the RAM panel puts it and written again, reads
 // back to the same image bytes and notes, and writing that gives the same file.
-#include "bench/core/files/ram_image_file.h"
+#include "bench/files/ram_image_file.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/text_file.h"
 

@@ -5,7 +5,7 @@
 // written after the reload are the files written before it. (With no
 // address column the step lines hold nothing, so no row is in use after the
 // reload; the delays still come back.)
-#include "bench/core/files/step_table_files.h"
+#include "bench/files/step_table_files.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/text_file.h"
 

@@ -1,6 +1,6 @@
 // Any bytes as a settings file: reading never fails hard, and once the
 // loader's rules have been applied, what is written reads back unchanged.
-#include "bench/core/files/settings_file.h"
+#include "bench/files/settings_file.h"
 
 #include <cstdint>
 #include <cstdlib>

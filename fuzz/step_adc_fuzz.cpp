@@ -1,6 +1,6 @@
 // Any bytes as a switched-channel step file: reading never fails hard, and
 // what is then written reads back to the same settings.
-#include "bench/measure/step_adc_file.h"
+#include "bench/files/step_adc_file.h"
 
 #include <cstdint>
 #include <cstdlib>

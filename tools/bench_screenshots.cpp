@@ -3,12 +3,12 @@
 // picture of the whole screen for each (for the README). Run it on a virtual
 // X server, e.g.
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/bench_screenshots docs
-#include "bench/core/bench_application.h"
-#include "bench/core/forms/main_panel.h"
-#include "bench/core/forms/adc_panel.h"
-#include "bench/core/forms/options_form.h"
-#include "bench/core/forms/ram_panel.h"
-#include "bench/core/forms/register_panel.h"
+#include "bench/app/bench_application.h"
+#include "bench/main_window/main_panel.h"
+#include "bench/forms/adc_panel.h"
+#include "bench/main_window/options_form.h"
+#include "bench/forms/ram_panel.h"
+#include "bench/forms/register_panel.h"
 #include "platform/clock.h"
 #include "platform/qt/dialog_service.h"
 #include "platform/qt/qt_event_pump.h"

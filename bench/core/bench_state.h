@@ -1,11 +1,11 @@
 #pragma once
 // Everything the bench program keeps program-wide, in one object the
 // application owns and hands to every form, so that each test starts fresh.
-#include "bench/core/chipdef/chip_definition.h"
+#include "bench/core/chip_definition.h"
 #include "bench/core/bench_limits.h"
 #include "bench/core/chip_state.h"
-#include "bench/core/files/settings_file.h"
-#include "bench/core/link/link_busy.h"
+#include "bench/files/settings_file.h"
+#include "bench/core/link_busy.h"
 #include "platform/zero_pages.h"
 
 #include <array>

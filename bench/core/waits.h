@@ -4,7 +4,7 @@
 // scale (a change of the system time neither stretches nor cuts them), so
 // tests drive them in virtual time. Whoever handles events through these
 // waits holds the link's busy state meanwhile (see link_busy.h).
-#include "bench/core/link/link_busy.h"
+#include "bench/core/link_busy.h"
 #include "platform/clock.h"
 #include "platform/close_request.h"
 #include "platform/event_pump.h"

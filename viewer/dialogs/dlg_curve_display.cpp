@@ -1,8 +1,8 @@
 #include "viewer/dialogs/dlg_curve_display.h"
 
 #include "platform/qt/dialog_service.h"
-#include "viewer/curve_rate_class.h"
-#include "viewer/data_show.h"
+#include "viewer/curve/curve_rate_class.h"
+#include "viewer/plot/data_show.h"
 #include "viewer/dialogs/button_ex.h"
 
 #include <QCheckBox>

@@ -4,9 +4,9 @@
 // zooming and export, and a slider that stretches the time axis. Every live
 // sample is also recorded, up to 131072 records, for "Save"; a loaded curve
 // file is replayed by the playback thread, at its recorded pace or at once.
-#include "viewer/curve_file.h"
-#include "viewer/curve_playback.h"
-#include "viewer/curve_recorder.h"
+#include "viewer/curve/curve_file.h"
+#include "viewer/curve/curve_playback.h"
+#include "viewer/curve/curve_recorder.h"
 #include "viewer/dialogs/control_pos.h"
 
 #include <QWidget>

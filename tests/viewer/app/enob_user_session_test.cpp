@@ -2,13 +2,13 @@
 // curves and a growing grid, "Save", "Excel", "Load&&Play", a click in a
 // plot, and closing; the files are checked against the samples sent.
 #include "tests/support/pump_until.h"
-#include "viewer/data_show.h"
+#include "viewer/plot/data_show.h"
 #include "viewer/dialogs/button_ex.h"
 #include "viewer/dialogs/dlg_curve_display.h"
 #include "viewer/dialogs/dlg_enob_grid.h"
 #include "viewer/dialogs/grid_export.h"
-#include "viewer/dlg_enob_view.h"
-#include "viewer/enob_program.h"
+#include "viewer/app/dlg_enob_view.h"
+#include "viewer/app/enob_program.h"
 #include "viewer/link/enob_app.h"
 
 #include "platform/qt/dialog_service.h"

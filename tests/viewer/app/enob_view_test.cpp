@@ -1,8 +1,8 @@
 #include "tests/support/pump_until.h"
-#include "viewer/dlg_enob_view.h"
-#include "viewer/enob_program.h"
+#include "viewer/app/dlg_enob_view.h"
+#include "viewer/app/enob_program.h"
 #include "viewer/link/enob_app.h"
-#include "viewer/queued_view_sink.h"
+#include "viewer/app/queued_view_sink.h"
 
 #include "tests/viewer/link/raw_producer.h"
 #include "tests/viewer/link/wait_for.h"

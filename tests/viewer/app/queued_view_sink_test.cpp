@@ -1,7 +1,7 @@
 #include "tests/support/pump_until.h"
-#include "viewer/dlg_enob_view.h"
+#include "viewer/app/dlg_enob_view.h"
 #include "viewer/link/enob_app.h"
-#include "viewer/queued_view_sink.h"
+#include "viewer/app/queued_view_sink.h"
 
 #include "tests/viewer/link/raw_producer.h"
 

@@ -1,4 +1,4 @@
-#include "viewer/curve_file.h"
+#include "viewer/curve/curve_file.h"
 
 #include <gtest/gtest.h>
 

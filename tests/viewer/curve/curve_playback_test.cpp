@@ -1,4 +1,4 @@
-#include "viewer/curve_playback.h"
+#include "viewer/curve/curve_playback.h"
 
 #include <gtest/gtest.h>
 

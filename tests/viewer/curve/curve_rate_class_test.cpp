@@ -1,4 +1,4 @@
-#include "viewer/curve_rate_class.h"
+#include "viewer/curve/curve_rate_class.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "viewer/curve_recorder.h"
+#include "viewer/curve/curve_recorder.h"
 
 #include <gtest/gtest.h>
 

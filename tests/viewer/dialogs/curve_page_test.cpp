@@ -1,5 +1,5 @@
-#include "viewer/curve_rate_class.h"
-#include "viewer/data_show.h"
+#include "viewer/curve/curve_rate_class.h"
+#include "viewer/plot/data_show.h"
 #include "viewer/dialogs/button_ex.h"
 #include "viewer/dialogs/dlg_curve_display.h"
 

@@ -1,7 +1,7 @@
-#include "viewer/data_show.h"
+#include "viewer/plot/data_show.h"
 
-#include "viewer/plot_renderer.h"
-#include "viewer/plot_scale.h"
+#include "viewer/plot/plot_renderer.h"
+#include "viewer/plot/plot_scale.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
 // The plot's range remapping, pan saturation and curve reduction.
-#include "viewer/data_show.h"
-#include "viewer/plot_renderer.h"
-#include "viewer/plot_view.h"
+#include "viewer/plot/data_show.h"
+#include "viewer/plot/plot_renderer.h"
+#include "viewer/plot/plot_view.h"
 
 #include <QApplication>
 #include <QImage>

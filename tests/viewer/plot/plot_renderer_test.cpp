@@ -1,7 +1,7 @@
-#include "viewer/plot_renderer.h"
+#include "viewer/plot/plot_renderer.h"
 
-#include "viewer/plot_scale.h"
-#include "viewer/plot_view.h"
+#include "viewer/plot/plot_scale.h"
+#include "viewer/plot/plot_view.h"
 
 #include <QApplication>
 #include <QImage>

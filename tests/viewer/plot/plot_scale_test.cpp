@@ -1,4 +1,4 @@
-#include "viewer/plot_scale.h"
+#include "viewer/plot/plot_scale.h"
 
 #include <gtest/gtest.h>
 

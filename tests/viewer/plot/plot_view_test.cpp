@@ -1,6 +1,6 @@
-#include "viewer/plot_view.h"
+#include "viewer/plot/plot_view.h"
 
-#include "viewer/plot_scale.h"
+#include "viewer/plot/plot_scale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,276 @@
+#include "bench/main_window/options_form.h"
+
+#include "bench/forms/qm_base.h"
+#include "bench/chipdef/register_lists.h"
+#include "bench/files/settings_file_apply.h"
+#include "platform/qt/dialog_service.h"
+#include "platform/qt/quiet_setters.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace qm::bench {
+
+namespace {
+
+QComboBox* PortList(QWidget* parent, const char* name)
+{
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    for (int i = 0; i < kPortListSize; ++i)
+        list->addItem(QString::fromStdString(PortNameOfIndex(i)));
+    return list;
+}
+
+QComboBox* List(QWidget* parent, const char* name, const QStringList& items, int index)
+{
+    auto* list = new QComboBox(parent);
+    list->setObjectName(QString::fromLatin1(name));
+    list->addItems(items);
+    list->setCurrentIndex(index);
+    return list;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+QLabel* Caption(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+} // namespace
+
+TOption::TOption(BenchContext& context, BenchForms& forms, QWidget* parent)
+    : BenchForm(context, forms, parent), sink_(forms), probes_(std::make_unique<PortProbes>(context))
+{
+    setObjectName(QStringLiteral("Option"));
+    setWindowTitle(QStringLiteral("選項"));
+    auto* layout = new QFormLayout(this);
+    CbSeluP = new QComboBox(this);
+    CbSeluP->setObjectName(QStringLiteral("CbSeluP"));
+    layout->addRow(QStringLiteral("Select Chip "), CbSeluP);
+    SelLPT = new QComboBox(this);
+    SelLPT->setObjectName(QStringLiteral("SelLPT"));
+    SelLPT->addItems({QStringLiteral("RS232"), QStringLiteral("SPI"), QStringLiteral("Special"),
+                      QStringLiteral("Parallel"), QStringLiteral("UART"), QStringLiteral("QM7200")});
+    SelLPT->setCurrentIndex(kLinkQm7200);
+    SelLPT->setEnabled(false);
+    SelIOLPT = new QRadioButton(QStringLiteral("Interfafce"), this);
+    SelIOLPT->setObjectName(QStringLiteral("SelIOLPT"));
+    SelIOLPT->setChecked(true);
+    layout->addRow(Caption(this, "GroupBox1", QStringLiteral("Communication")));
+    layout->addRow(SelIOLPT, SelLPT);
+
+    TXCOM = PortList(this, "TXCOM");
+    TXCOM->setCurrentIndex(kPortListSize - 1);
+    layout->addRow(Caption(this, "Label1", QStringLiteral("COM")), TXCOM);
+    TXBaud = List(this, "TXBaud",
+        {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}, 5);
+    layout->addRow(Caption(this, "Label3", QStringLiteral("Baud")), TXBaud);
+    TXParity = List(this, "TXParity", {"None", "Even", "Odd"}, 0);
+    layout->addRow(Caption(this, "Label4", QStringLiteral("Parity")), TXParity);
+    CLPT = List(this, "CLPT", {"LPT1 : 0x378", "LPT2 : 0x278", "PRN1 : 0x3BC"}, 0);
+    CLPT->setEnabled(false);
+    layout->addRow(Caption(this, "Label5", QStringLiteral("LPT Address")), CLPT);
+
+    Photo = new QCheckBox(QStringLiteral("光耦合"), this);
+    Photo->setObjectName(QStringLiteral("Photo"));
+    Photo->setEnabled(false);
+    layout->addRow(Photo);
+
+    // One caption, port list and "Select" button per instrument, shown only
+    // for chips whose definition names the instrument.
+    auto instrumentRow = [&](QLabel*& label, const char* labelName, const QString& caption, QComboBox*& list,
+                             const char* listName, QPushButton*& button, const char* buttonName) {
+        label = Caption(this, labelName, caption);
+        list = PortList(this, listName);
+        list->setCurrentIndex(0);
+        button = Button(this, buttonName, QStringLiteral("Select"));
+        auto* row = new QHBoxLayout;
+        row->addWidget(list);
+        row->addWidget(button);
+        layout->addRow(label);
+        layout->addRow(row);
+        for (QWidget* widget : {static_cast<QWidget*>(label), static_cast<QWidget*>(list),
+                                static_cast<QWidget*>(button)})
+            widget->setVisible(false);
+    };
+    instrumentRow(Label8, "Label8", QStringLiteral("======================Fluke5500==================="), FlukeCOM,
+        "FlukeCOM", FlukeSelect, "FlukeSelect");
+    instrumentRow(Label13, "Label13", QStringLiteral("======================Power Supply================="),
+        PowerCOM, "PowerCOM", PowerSelect, "PowerSelect");
+    instrumentRow(Label6, "Label6", QStringLiteral("======================Chamber================="), ChamberCOM,
+        "ChamberCOM", ChamberSelect, "ChamberSelect");
+
+    BtClose = Button(this, "BtClose", QStringLiteral("關閉"));
+    layout->addRow(BtClose);
+
+    connect(CbSeluP, &QComboBox::activated, this, &TOption::CbSeluPChange);
+    connect(TXCOM, &QComboBox::activated, this, &TOption::TXCOMChange);
+    connect(TXBaud, &QComboBox::activated, this, &TOption::TXBaudChange);
+    connect(TXParity, &QComboBox::activated, this, &TOption::TXParityChange);
+    connect(FlukeSelect, &QPushButton::clicked, this, &TOption::FlukeSelectClick);
+    connect(PowerSelect, &QPushButton::clicked, this, &TOption::PowerSelectClick);
+    connect(ChamberSelect, &QPushButton::clicked, this, &TOption::ChamberSelectClick);
+    connect(BtClose, &QPushButton::clicked, this, &TOption::BtCloseClick);
+    resize(420, 360);
+}
+
+void TOption::FormCreate()
+{
+    IncludeDir = IncludeDirOf(std::filesystem::path(context_.programFolder));
+    CbSeluP->clear();
+    for (const std::string& text : ReadChipList(IncludeDir))
+        CbSeluP->addItem(QString::fromStdString(text));
+    platform::setCurrentIndexQuietly(CbSeluP, 0);
+    probes_->PortOpenMask = 0;
+    platform::setCurrentIndexQuietly(CLPT, 0);
+    CLPT->setEnabled(false);
+}
+
+bool TOption::GetSELUP()
+{
+    BenchState& state = context_.state;
+    // The lists exist from start-up to the main window's close; a load after
+    // that still runs on lists of its own, so that nothing writes through null.
+    RegisterLists scratch;
+    RegisterLists* lists = forms_.QmBase && forms_.QmBase->Lists() ? forms_.QmBase->Lists() : &scratch;
+    lastLoad_ = LoadSelectedChip(IncludeDir, state, state.Definition, *lists, state.Settings, sink_);
+    if ((lastLoad_.refused || lastLoad_.unreadable) && context_.status)
+        context_.status->setStatusText(0, lastLoad_.problem);
+    return lastLoad_.loaded;
+}
+
+void TOption::CbSeluPChange()
+{
+    const int index = CbSeluP->currentIndex();
+    if (index < 0)
+        return;
+    context_.state.ChipState.ChipIndex = static_cast<std::uint16_t>(index);
+    GetSELUP();
+}
+
+bool TOption::ChennalComChange()
+{
+    const STND& chip = context_.state.ChipState;
+    platform::setCurrentIndexQuietly(CbSeluP, chip.ChipIndex);
+    platform::setCurrentIndexQuietly(SelLPT, chip.InterfaceKind);
+    platform::setCurrentIndexQuietly(TXCOM, chip.ComIndex);
+    platform::setCurrentIndexQuietly(TXBaud, chip.BaudIndex);
+    platform::setCurrentIndexQuietly(TXParity, chip.ParityIndex);
+    SelLPTChange();
+    return GetSELUP();
+}
+
+void TOption::SelLPTChange()
+{
+    context_.state.ChipState.InterfaceKind = kLinkQm7200;
+    platform::setCurrentIndexQuietly(SelLPT, kLinkQm7200);
+}
+
+void TOption::DisableLinkLists()
+{
+    const STND& chip = context_.state.ChipState;
+    platform::setCurrentIndexQuietly(TXCOM, chip.ComIndex);
+    platform::setCurrentIndexQuietly(TXBaud, chip.BaudIndex);
+    platform::setCurrentIndexQuietly(TXParity, chip.ParityIndex);
+    platform::setCurrentIndexQuietly(CLPT, context_.state.Settings.LptIndex);
+    for (QComboBox* list : {TXCOM, TXBaud, TXParity, CLPT})
+        list->setEnabled(false);
+}
+
+void TOption::TXCOMChange()
+{
+    tell(probes_->SelectChipLinkPort(TXCOM->currentIndex(), TXBaud->currentIndex(), TXParity->currentIndex()));
+}
+
+void TOption::TXBaudChange()
+{
+    context_.state.ChipState.BaudIndex = TXBaud->currentIndex();
+    TXCOMChange();
+}
+
+void TOption::TXParityChange()
+{
+    context_.state.ChipState.ParityIndex = TXParity->currentIndex();
+    TXCOMChange();
+}
+
+void TOption::FlukeSelectClick()
+{
+    tell(probes_->SelectFluke(FlukeCOM->currentIndex()));
+}
+
+void TOption::PowerSelectClick()
+{
+    tell(probes_->SelectPower(PowerCOM->currentIndex()));
+}
+
+void TOption::ChamberSelectClick()
+{
+    tell(probes_->SelectChamber(ChamberCOM->currentIndex()));
+}
+
+void TOption::BtCloseClick()
+{
+    close();
+}
+
+void TOption::UsePortProbes(std::unique_ptr<PortProbes> probes)
+{
+    if (probes)
+        probes_ = std::move(probes);
+}
+
+void TOption::tell(const PortReport& report)
+{
+    if (context_.status)
+        context_.status->setStatusText(report.panel, report.status);
+    if (report.message.empty() || !context_.dialogs)
+        return;
+    platform::MessageRequest request;
+    request.title = windowTitle();
+    request.text = QString::fromStdString(report.message);
+    request.icon = platform::MessageIcon::None;
+    request.buttons = platform::kButtonYes;
+    context_.dialogs->message(this, request);
+}
+
+QString TOption::ChipText(int index) const
+{
+    return index >= 0 && index < CbSeluP->count() ? CbSeluP->itemText(index) : QString();
+}
+
+void TOption::ShowModal()
+{
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    connect(this, &TOption::hidden, &loop, &QEventLoop::quit);
+    show();
+    if (isVisible())
+        loop.exec();
+    setWindowModality(Qt::NonModal);
+}
+
+void TOption::hideEvent(QHideEvent* event)
+{
+    BenchForm::hideEvent(event);
+    if (!event->spontaneous())
+        emit hidden();
+}
+
+} // namespace qm::bench

@@ -1,0 +1,146 @@
+#pragma once
+// One temperature test run without a window: "T-Begin" steps the chamber
+// through the plan and waits for a stable temperature before each row's
+// steps; "T-Test" runs the steps for every plan row at the present
+// temperature. Each step drives the power supply, the calibrator, the chip's
+// registers, the trigger, the capture and the meters, keeps the figures in
+// the result and meter stores and rewrites the result files. Whatever ends a
+// run (the last row, "Stop", a failed instrument, an error), the closing
+// steps run: run file, chamber stop, calibrator standby, controls enabled.
+#include "bench/core/bench_context.h"
+#include "bench/files/step_table_records.h"
+#include "bench/instruments/instrument_protocols.h"
+#include "bench/temperature/meter_readings.h"
+#include "bench/temperature/temperature_plan.h"
+#include "bench/temperature/temperature_result_files.h"
+#include "bench/temperature/temperature_result_store.h"
+#include "bench/temperature/temperature_run_services.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qm::bench {
+
+// What each step measures (the items of the "CADCBRY" list).
+enum class RunMeasure { AdcAndMeters = 0, Adc = 1, Meters = 2 };
+
+// Everything a run is defined by, taken from the controls when it starts.
+// The controls that define it stay disabled until it ends.
+struct TemperatureRunSetup {
+    std::vector<PlanRowTexts> Plan; // plan rows 1..n, columns 1 to 4
+    RegisterStepTable Registers;
+    InstrumentStepTable Fluke;
+    InstrumentStepTable Power;
+    int ModeRows = kDefaultStepRows;
+    std::string StableMinutesText = "20";
+    std::string PowerDelayText = "2000";
+    RunMeasure Measure = RunMeasure::Adc;
+    bool FullFile = false;
+    bool FlukeNoInit = false;
+    bool AdcAndTemp = false;
+    std::string TemperatureTitle = "溫度";
+    std::string HumidityTitle = "濕度";
+};
+
+// What the run shows on its form.
+class TemperatureRunView {
+public:
+    virtual ~TemperatureRunView() = default;
+    // The result grid gets `steps` step columns and is emptied.
+    virtual void PrepareResults(int planRows, int steps) = 0;
+    virtual void ShowResult(int step, int planRow, const std::string& text) = 0;
+    virtual void RunStateChanged(bool running) = 0;
+    // A message box; `runError` is the chamber's run-command failure box.
+    virtual void ShowMessage(const std::string& text, bool runError) = 0;
+};
+
+inline constexpr char kChamberRunErrorText[] = "溫控廂 RUN ERROR!!!!!!!";
+
+class TemperatureRun {
+public:
+    TemperatureRun(BenchContext& context, TemperatureRunLink& link, TemperatureRunAnalysis& analysis,
+        TemperatureRunView& view);
+
+    // Other chip-link and analysis services (tests script them); not while running.
+    void SetServices(TemperatureRunLink& link, TemperatureRunAnalysis& analysis)
+    {
+        link_ = &link;
+        analysis_ = &analysis;
+    }
+
+    // Why the setup cannot run (empty: it can): plans that do not fit the
+    // result tables, a stability time that is no number.
+    static std::string CheckSetup(const TemperatureRunSetup& setup);
+
+    // "T-Begin" and "T-Test". Refused while a run is in progress.
+    void RunChamber(const TemperatureRunSetup& setup);
+    void RunBench(const TemperatureRunSetup& setup);
+    // "Stop": the run ends at its next look at the flag.
+    void Stop() { running_ = false; }
+    bool Running() const { return running_; }
+
+    // The calibrator's standby and operate commands; the reply line goes to
+    // status panel 2. True when a line came.
+    bool FlukeSTBY();
+    bool FlukeOPER();
+    // The range-lock sequence for the two lock boxes.
+    void RangeLock(bool lock3V, bool lock330mV);
+
+    // "SaveData": the summary file and, unless only the ADC is measured, the
+    // meter file; an empty text when both were written.
+    std::string SaveData();
+
+    // Rewrites the result grid from the store (rows and steps of the last run).
+    void RefillResults();
+
+    TemperatureResultStore& Store() { return store_; }
+    MeterReadings& Meters() { return meters_; }
+    InstrumentProtocols& Protocols() { return protocols_; }
+
+    int TempIndex = 0;
+    std::int64_t StableStartMs = 0;
+    int RegColumnCount = 0;
+    int StepCount = 0;
+    int TempCount = 0;
+    int FileCounter = 0;
+    // The trigger wait of the last step whose delay cell held an integer.
+    int TriggerSeconds = 0;
+    RunMeasure Measure = RunMeasure::Adc;
+    bool AdcAndTemp = false;
+
+private:
+    void begin(const TemperatureRunSetup& setup);
+    std::string chamberLoop();
+    void finish(const std::string& failure);
+    void TTESTCOM();
+    void runStep(int k);
+    bool LoadTemp();
+    std::optional<int> ReadTemp();
+    bool writeWithRetry(std::uint16_t address, std::int32_t first, std::int32_t second);
+    double planValue(int row, int column) const;
+    void measureMeters(int k);
+    void copyFigures(int k, bool captured);
+    void saveFullSampleFile();
+    bool calibratorWord(const char* word);
+    TemperatureResultSource resultSource() const;
+    void status(int panel, const std::string& text);
+    void waitMs(std::int64_t ms);
+    void pump();
+
+    BenchContext& context_;
+    BenchState& state_;
+    TemperatureRunLink* link_;
+    TemperatureRunAnalysis* analysis_;
+    TemperatureRunView& view_;
+    InstrumentProtocols protocols_;
+    TemperatureResultStore store_;
+    MeterReadings meters_;
+    TemperatureRunSetup setup_;
+    bool running_ = false;
+    int stableMinutes_ = 0;
+    // Steps whose capture could not run; told once the run has ended.
+    std::vector<std::string> notes_;
+};
+
+} // namespace qm::bench

@@ -1,0 +1,471 @@
+// The analysis form as a user drives it: opened from the main window's menu,
+// capturing over the emulated USB adapter (QM7200 link) or a pseudo-terminal
+// chip (RS232 link), switching to the chart, exporting, and stopping.
+#include "bench/analysis/analysis_form.h"
+
+#include "bench/forms/qm_up.h"
+#include "bench/forms/ram_panel.h"
+#include "bench/analysis/sample_grid.h"
+#include "bench/widgets/time_chart.h"
+#include "platform/qt/status_bar_panels.h"
+#include "platform/number_format.h"
+#include "platform/serial_port.h"
+#include "tests/bench/app/emulated_bench_app_fixture.h"
+#include "tests/support/pty_pair.h"
+#include "tests/support/sim_chip_serial_peer.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QPainter>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+
+namespace qm::bench {
+namespace {
+
+using testing_support::EmulatedBenchApp;
+using testing_support::fileBytes;
+
+constexpr int kScale24 = 16;      // "24" bits: divisor 1
+constexpr int kScale22 = 14;      // "22" bits: divisor 4
+constexpr int kPoints256 = 3;     // "256"
+constexpr int kPoints65536 = 11;  // "65536"
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) {
+            out.push_back(text.substr(at) + "<no CR LF>");
+            break;
+        }
+        out.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return out;
+}
+
+class AnalysisFormTest : public EmulatedBenchApp {
+protected:
+    void SetUp() override
+    {
+        copyShippedDefinitions();
+        start();
+        backend.plugBulk(0, platform::EmulatedCandidate::bulkAdapter());
+        menu("USBScan")->trigger();
+        ASSERT_TRUE(chip().UsbDev.Opened);
+        ASSERT_EQ(chip().InterfaceKind, kLinkQm7200);
+        menu("Menu_ReadAdc")->trigger();
+        // Time passes while the windows handle their events.
+        pump.handler = [this] { clock.advance(3); };
+    }
+    TAnxADC& form() { return *forms().AnxADC; }
+    void choose(QComboBox* box, int index)
+    {
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    std::string panel(QLabel* label) { return label->text().toStdString(); }
+    std::string status(int p) { return main().statusText(p); }
+
+    std::string exportBytes()
+    {
+        const auto path = folder.file("out.CSV");
+        dialogs.queueSaveFile(QString::fromStdString(path.string()));
+        form().SaveData->click();
+        return fileBytes(path);
+    }
+};
+
+TEST_F(AnalysisFormTest, CatchFillsGridAndFiguresThenChartAndExportFollow)
+{
+    ASSERT_FALSE(form().isHidden());
+    choose(form().NPointIndex, kPoints256);
+    choose(form().TXScale, kScale22);
+    EXPECT_EQ(state().Acq.SampleCount, 256);
+    EXPECT_EQ(state().Acq.ShiftDivisor, 4);
+    EXPECT_EQ(forms().WeightCAL->TXScale->currentIndex(), kScale22); // copied quietly
+    EXPECT_EQ(form().MemoryF->RowCount(), 17);
+    EXPECT_EQ(form().MemoryF->Cells(0, 16).toStdString(), "000F");
+    EXPECT_EQ(form().MemoryF->Cells(16, 0).toStdString(), "0F");
+
+    // Conversion k reads 4000 + 4 * (k mod 5): shifted values 1000 to 1004.
+    backend.chip().adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(4000 + 4 * (k % 5)); };
+    form().CatchADC->click();
+
+    EXPECT_TRUE(form().Stopped());
+    EXPECT_EQ(form().KeptCount(), 256);
+    EXPECT_EQ(backend.chip().conversionMode, 0); // the stream was ended
+    EXPECT_EQ(status(2), "Read Compelete");
+    // The first 13 records of a capture are dropped: sample 0 is conversion 13.
+    EXPECT_EQ(form().GridCellText(0).toStdString(), std::to_string(1000 + 13 % 5));
+    EXPECT_EQ(form().GridCellText(255).toStdString(), std::to_string(1000 + (255 + 13) % 5));
+    for (QLabel* p : {form().TXENOB, form().TXVRMS, form().TXNFREE, form().TXOffset, form().TXVPP, form().TXNrms})
+        EXPECT_FALSE(p->text().isEmpty()) << p->objectName().toStdString();
+    double sum = 0;
+    for (int i = 0; i < 256; ++i)
+        sum += 1000 + (i + 13) % 5;
+    EXPECT_EQ(panel(form().TXOffset), qm::platform::formatFixed(sum / 256, 2));
+    EXPECT_EQ(panel(form().TXNFREE), "20.00"); // 22 bits, Vpp 4 counts
+    EXPECT_TRUE(menu("Menu_ReadAdc")->isEnabled());
+    EXPECT_TRUE(form().SaveData->isEnabled());
+
+    form().ShowChart->click();
+    EXPECT_TRUE(form().ChartShown());
+    EXPECT_TRUE(form().MemoryF->isHidden());
+    EXPECT_EQ(form().ShowChart->text().toStdString(), kShowValuesCaption);
+    EXPECT_EQ(form().Chart1->title().toStdString(), kChartTitle);
+    ASSERT_EQ(form().Chart1->points().size(), 256u);
+    EXPECT_EQ(form().Chart1->points()[1].y(), 1000 + 14 % 5);
+    EXPECT_GT(form().Chart1->bottomMaximum(), 0.0);
+    EXPECT_EQ(form().Chart1->bottomTitle().toStdString(), kChartBottomTitle);
+    form().ShowChart->click();
+    EXPECT_FALSE(form().ChartShown());
+    EXPECT_EQ(form().ShowChart->text().toStdString(), kShowChartCaption);
+
+    const auto lines = Lines(exportBytes());
+    ASSERT_EQ(lines.size(), 18u);
+    std::ostringstream first;
+    for (int i = 0; i < 16; ++i)
+        first << 1000 + (i + 13) % 5 << ", ";
+    EXPECT_EQ(lines[0], first.str());
+    EXPECT_EQ(lines[16], "\xA5\xAD\xA7\xA1\xAD\xC8, VPP(nV), RMS Noise(nV), Enob, VPP(count), RMS Noise(count), Noise Free");
+    EXPECT_EQ(dialogs.calls().back().file.fileName.toStdString(), folder.file("QmADC.CSV").string());
+}
+
+// The worked examples of the statistics, byte for byte through the export:
+// reference 1.2 V, 24 bits, gain 1.
+TEST_F(AnalysisFormTest, WorkedExamplesComeOutOfTheExportByteForByte)
+{
+    choose(form().NPointIndex, 0); // 32 samples: two sample lines
+    choose(form().TXScale, kScale24);
+    struct Case {
+        const char* name;
+        std::function<std::int32_t(std::uint64_t)> wave;
+        std::string sampleLine;
+        std::string figures;
+    } cases[] = {
+        {"all samples equal", [](std::uint64_t) { return 1000; },
+         "1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, ",
+         // mean, Vpp 1 count = Vref / FS, RMS 0, ENOB = bits, Vpp 1, RMS 0, noise-free = bits
+         "1000.00,143.05,0.00,24.00,1.00,0.00,24.00"},
+        {"RMS of one count", [](std::uint64_t k) { return k % 2 == 0 ? -8 : -6; },
+         "-8, -6, -8, -6, -8, -6, -8, -6, -8, -6, -8, -6, -8, -6, -8, -6, ",
+         // 1.2e9 / 2^23 = 143.051147 nV per count; Vpp 2 counts
+         "-7.00,286.10,143.05,24.00,2.00,1.00,23.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.chip().conversions = 1; // record 13 of the capture is then odd
+        backend.chip().adcWave = c.wave;
+        form().CatchADC->click();
+        const auto lines = Lines(exportBytes());
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(lines[0], c.sampleLine);
+        EXPECT_EQ(lines[1], c.sampleLine);
+        EXPECT_EQ(lines[3], c.figures);
+    }
+}
+
+TEST_F(AnalysisFormTest, TemperatureBoxShowsTheMeanTimes256AndKeepsTheShiftedMeanInTheSlot)
+{
+    choose(form().NPointIndex, 0);
+    choose(form().TXScale, kScale24);
+    form().ChTemper->setChecked(true);
+    backend.chip().temperatureWave = [](std::uint64_t) { return std::uint16_t{0xFFFE}; }; // -2
+    backend.chip().adcWave = [](std::uint64_t) { return 0; };
+    form().CatchADC->click();
+    EXPECT_EQ(backend.chip().conversionMode, 0);
+    EXPECT_EQ(form().GridCellText(0).toStdString(), "-2");
+    EXPECT_EQ(panel(form().TXOffset), "-512.00");
+    EXPECT_EQ(chip().ResultSlots[4], -2.0);
+}
+
+TEST_F(AnalysisFormTest, AdcTempCaptureAlternatesCellsAndExportsTheFirstKeptCount)
+{
+    choose(form().NPointIndex, 0);
+    choose(form().TXScale, kScale24);
+    backend.chip().adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(100 + k % 3); };
+    backend.chip().temperatureWave = [](std::uint64_t) { return std::uint16_t{7}; };
+    form().BADC->click();
+    EXPECT_EQ(form().KeptCount(), 32);
+    EXPECT_EQ(form().MemoryF->RowCount(), 5);
+    // Nine pairs are dropped: pair 0 is conversion 9.
+    EXPECT_EQ(form().GridCellText(0).toStdString(), "100");
+    EXPECT_EQ(form().GridCellText(1).toStdString(), "7");
+    EXPECT_EQ(form().GridCellText(2).toStdString(), "101");
+    EXPECT_EQ(chip().ResultSlots[16], 24.0); // constant temperature: its ENOB is 24
+    EXPECT_EQ(chip().ResultSlots[19], 24.0);
+    const auto lines = Lines(exportBytes());
+    ASSERT_EQ(lines.size(), 4u); // 32 cells: 16 pairs
+    EXPECT_EQ(lines[0], "100, 7, 101, 7, 102, 7, 100, 7, 101, 7, 102, 7, 100, 7, 101, 7, ");
+    // The temperature test's sample file takes the two channels apart.
+    const std::vector<double> adc = form().AdcChannelSamples();
+    const std::vector<double> temp = form().TempChannelSamples();
+    ASSERT_EQ(adc.size(), 32u);
+    ASSERT_EQ(temp.size(), 32u);
+    EXPECT_EQ((std::vector<double>(adc.begin(), adc.begin() + 4)), (std::vector<double>{100, 101, 102, 100}));
+    EXPECT_EQ(temp[31], 7.0);
+}
+
+TEST_F(AnalysisFormTest, SecondClickStopsAndPanelClicksMeanwhileAreRefused)
+{
+    choose(form().NPointIndex, kPoints65536);
+    choose(form().TXScale, kScale24);
+    backend.chip().adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(k % 9); };
+    int pumps = 0;
+    bool writeDuringCapture = true;
+    bool menuDisabledDuringCapture = false;
+    pump.handler = [&] {
+        clock.advance(3);
+        if (++pumps != 20)
+            return;
+        menuDisabledDuringCapture = !menu("Menu_ReadAdc")->isEnabled() && !form().SaveData->isEnabled();
+        // A click on a chip panel while the capture waits sends nothing.
+        writeDuringCapture = forms().QmUp->WriteByte(0, 0x12);
+        form().CatchADC->click(); // the stop
+    };
+    const auto framesBefore = backend.commandFrames().size();
+    form().CatchADC->click();
+    EXPECT_TRUE(form().Stopped());
+    EXPECT_FALSE(writeDuringCapture);
+    EXPECT_TRUE(menuDisabledDuringCapture);
+    EXPECT_EQ(main().StatusBar1()->panelText(0).toStdString(), kStatusLinkBusy);
+    EXPECT_EQ(status(2), "Read Error !!!!!");
+    EXPECT_GT(form().KeptCount(), 0);
+    EXPECT_LT(form().KeptCount(), 65536);
+    EXPECT_FALSE(main().StatusBar1()->gaugeVisible());
+    for (std::size_t i = framesBefore; i < backend.commandFrames().size(); ++i)
+        EXPECT_EQ(backend.commandFrames()[i][0], 0xC4); // no register write slipped in
+    EXPECT_TRUE(menu("Menu_ReadAdc")->isEnabled());
+    // The next click starts a new capture.
+    pump.handler = [this] { clock.advance(3); };
+    choose(form().NPointIndex, 0);
+    form().CatchADC->click();
+    EXPECT_EQ(form().KeptCount(), 32);
+    EXPECT_EQ(status(2), "Read Compelete");
+}
+
+TEST_F(AnalysisFormTest, CaptureOnAnAdapterThatFailsEndsAndLeavesTheFormIdle)
+{
+    choose(form().NPointIndex, kPoints256);
+    choose(form().TXScale, kScale24);
+    backend.chip().adcWave = [](std::uint64_t) { return 5; };
+    int reports = 0;
+    backend.faultFor = [&](std::span<const std::uint8_t> frame) {
+        if (frame.size() >= 2 && frame[0] == 0xC4 && frame[1] == 0x04 && ++reports == 4)
+            return platform::TransferFault::FailRead;
+        return platform::TransferFault::None;
+    };
+    form().CatchADC->click(); // nobody clicks stop: the capture must end by itself
+    EXPECT_FALSE(chip().UsbDev.Opened);
+    EXPECT_EQ(status(2), "Read Error !!!!!");
+    EXPECT_TRUE(form().Stopped()); // idle: the next click starts, not stops
+    EXPECT_FALSE(state().Acq.ChartLive);
+    EXPECT_FALSE(main().StatusBar1()->gaugeVisible());
+}
+
+TEST_F(AnalysisFormTest, LiveChartIsRedrawnByTheChipLinkTimerWhileCapturing)
+{
+    choose(form().NPointIndex, kPoints65536);
+    choose(form().TXScale, kScale24);
+    backend.chip().adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(k % 4); };
+    std::size_t charted = 0;
+    int pumps = 0;
+    pump.handler = [&] {
+        clock.advance(3);
+        if (++pumps == 30) {
+            for (int t = 0; t < 26; ++t)
+                forms().QmUp->Timer1Timer();
+            charted = form().Chart1->points().size();
+            form().CatchADC->click();
+        }
+    };
+    form().CatchADC->click();
+    EXPECT_GT(charted, 1u);
+    EXPECT_EQ(form().Chart1->title().toStdString(), kChartTitle);
+}
+
+TEST_F(AnalysisFormTest, WaitTriggerPumpsForTheSecondsAndShowsThem)
+{
+    std::vector<std::string> seen;
+    pump.handler = [&] {
+        clock.advance(250);
+        seen.push_back(status(2));
+    };
+    const auto before = clock.nowMs();
+    form().WaitTRIGER(2);
+    EXPECT_GT(clock.nowMs() - before, 2000);
+    EXPECT_EQ(status(2), "2");
+    ASSERT_FALSE(seen.empty());
+}
+
+TEST_F(AnalysisFormTest, TriggerSetsBitTwoOfRegister240OnTheSpecialLink)
+{
+    chip().InterfaceKind = kLinkSpecial;
+    backend.chip().memory[240] = 0x41;
+    EXPECT_TRUE(form().TMPTRIGER(0));
+    EXPECT_EQ(backend.chip().memory[240], 0x45);
+    form().ClrTMP();
+    EXPECT_EQ(form().GridCellText(0).toStdString(), "");
+}
+
+TEST_F(AnalysisFormTest, SettingsGroupsReachTheFormAndComeBackOnClose)
+{
+    choose(form().NPointIndex, 5);
+    choose(form().TXScale, 12);
+    form().CFunADC->setCurrentIndex(2);
+    form().ComFun->setCurrentIndex(1);
+    forms().WeightCAL->ADShift->setCurrentIndex(7);
+    form().EREFV->setText(QStringLiteral("2.5"));
+    form().CMAVR->setCurrentIndex(3);
+    form().EGv->setText(QStringLiteral("321"));
+    form().ChTemper->setChecked(true);
+    form().CalReference = 4444;
+    form().CalReading = 333;
+    restart();
+    EXPECT_EQ(form().NPointIndex->currentIndex(), 5);
+    EXPECT_EQ(state().Acq.SampleCount, 1024);
+    EXPECT_EQ(form().TXScale->currentIndex(), 12);
+    EXPECT_EQ(forms().WeightCAL->TXScale->currentIndex(), 12);
+    EXPECT_EQ(state().Acq.ResolutionBits, 20);
+    EXPECT_EQ(state().Acq.ShiftDivisor, 16);
+    EXPECT_EQ(form().MemoryF->RowCount(), 65);
+    EXPECT_EQ(form().CFunADC->currentIndex(), 2);
+    EXPECT_EQ(form().ComFun->currentIndex(), 1);
+    EXPECT_EQ(forms().WeightCAL->ADShift->currentIndex(), 7);
+    EXPECT_EQ(form().EREFV->text().toStdString(), "2.5");
+    EXPECT_EQ(form().CMAVR->currentIndex(), 3);
+    EXPECT_EQ(form().EGv->text().toStdString(), "321");
+    EXPECT_TRUE(form().ChTemper->isChecked());
+    EXPECT_EQ(form().CalReference, 4444);
+    EXPECT_EQ(form().CalReading, 333);
+    EXPECT_TRUE(form().Stopped());
+    EXPECT_FALSE(form().ChartShown());
+}
+
+TEST_F(AnalysisFormTest, RegisterWritesAreRememberedInTheSetTheComFunChoiceNames)
+{
+    chip().InterfaceKind = kLinkSpecial;
+    form().ComFun->setCurrentIndex(1); // "DMM"
+    ASSERT_TRUE(forms().QmUp->WriteByte(61, 0x3C));
+    ASSERT_TRUE(forms().QmUp->WriteByte(48, 0x11));
+    EXPECT_EQ(state().Acq.DmmRegSet[1], 0x3C);
+    EXPECT_EQ(state().Acq.DmmRegSet[5], 0x11);
+    EXPECT_EQ(state().Acq.ScaleRegSet[1], 0);
+}
+
+TEST_F(AnalysisFormTest, ResizeKeepsTheMinimumAndPlacesGridAndChartBelowTheFigures)
+{
+    form().resize(300, 100);
+    form().FormResize();
+    EXPECT_GE(form().width(), TAnxADC::kMinWidth);
+    EXPECT_GE(form().height(), TAnxADC::kMinHeight);
+    form().resize(900, 600);
+    EXPECT_EQ(form().MemoryF->geometry(), form().Chart1->geometry());
+    EXPECT_EQ(form().MemoryF->y(), 50);
+    EXPECT_EQ(form().MemoryF->DefaultColWidth(), (form().MemoryF->width() - 35) / 17);
+}
+
+TEST_F(AnalysisFormTest, DownloadRegKeepsTheLinkBusyWhileItLetsEventsRun)
+{
+    testing_support::putFileBytes(folder.file("Register.txt"), "  20\r\n   1\r\n   2\r\n");
+    testing_support::putFileBytes(folder.file("Delay.txt"), "     7\r\n     8\r\n");
+    std::vector<bool> writes;
+    pump.handler = [&] { writes.push_back(forms().QmUp->WriteByte(0, 0x12)); };
+    menu("DownloadReg1")->trigger();
+    ASSERT_FALSE(writes.empty());
+    for (bool written : writes)
+        EXPECT_FALSE(written);
+    pump.handler = nullptr;
+    EXPECT_TRUE(forms().QmUp->WriteByte(0, 0x12)); // free again afterwards
+}
+
+// The RS232 link: the chip on a pseudo-terminal streams its conversions.
+class AnalysisFormRs232Test : public AnalysisFormTest {
+protected:
+    void SetUp() override
+    {
+        AnalysisFormTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::string error;
+        auto inner = platform::openSerialDevice(pty.slavePath(), &error);
+        ASSERT_NE(inner, nullptr) << error;
+        DevcRS232& link = chip().ChipLink;
+        link.Port = std::make_shared<qm::test::SyncedPeerPort>(inner, pty, peer);
+        link.Handle = link.Port->handle();
+        link.Opened = true;
+        chip().InterfaceKind = kLinkRs232;
+    }
+    qm::test::PtyPair pty;
+    qm::test::SimChipSerialPeer peer;
+};
+
+TEST_F(AnalysisFormRs232Test, CatchOverTheSerialChipKeepsRecordsAfterTheFirstSix)
+{
+    choose(form().NPointIndex, 0);
+    choose(form().TXScale, kScale24);
+    peer.adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(k) - 20; };
+    form().CatchADC->click();
+    EXPECT_EQ(status(2), "Read Compelete");
+    EXPECT_EQ(form().KeptCount(), 32);
+    EXPECT_EQ(form().GridCellText(0).toStdString(), "-14");
+    EXPECT_EQ(form().GridCellText(31).toStdString(), "17");
+    EXPECT_EQ(peer.memory[240] & 0x02, 0); // the stream bit is cleared again
+    EXPECT_FALSE(form().TXENOB->text().isEmpty());
+    const auto lines = Lines(exportBytes());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "-14, -13, -12, -11, -10, -9, -8, -7, -6, -5, -4, -3, -2, -1, 0, 1, ");
+}
+
+} // namespace
+} // namespace qm::bench
+
+namespace qm::bench {
+namespace {
+
+// Writes the README's picture of the form after a capture (grid and
+// figures above, the chart below) when QM_DOC_SHOTS names a folder.
+TEST_F(AnalysisFormTest, PictureForTheReadme)
+{
+    const char* folderName = std::getenv("QM_DOC_SHOTS");
+    if (folderName == nullptr)
+        GTEST_SKIP() << "set QM_DOC_SHOTS to a folder to write the picture";
+    choose(form().NPointIndex, 8); // 8192
+    choose(form().TXScale, kScale24);
+    form().EREFV->setText(QStringLiteral("1.2"));
+    std::mt19937 gen(5);
+    std::normal_distribution<double> noise(0.0, 3.0);
+    backend.chip().adcWave = [&](std::uint64_t k) {
+        return static_cast<std::int32_t>(std::lround(812345 + 6 * std::sin(k / 700.0) + noise(gen)));
+    };
+    form().setWindowFlags(Qt::Window);
+    form().resize(980, 520);
+    form().show();
+    form().CatchADC->click();
+    const QImage grid = form().grab().toImage();
+    form().ShowChart->click();
+    const QImage chart = form().grab().toImage();
+    QImage both(grid.width(), grid.height() + chart.height(), QImage::Format_RGB32);
+    both.fill(Qt::white);
+    QPainter p(&both);
+    p.drawImage(0, 0, grid);
+    p.drawImage(0, grid.height(), chart);
+    p.end();
+    ASSERT_TRUE(both.save(QString::fromLocal8Bit(folderName) + QStringLiteral("/analysis_form.png")));
+}
+
+} // namespace
+} // namespace qm::bench

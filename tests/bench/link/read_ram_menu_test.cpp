@@ -1,0 +1,50 @@
+// The main window's "Read RAM" command on the whole program with the
+// emulated adapter.
+#include "bench/link/read_ram.h"
+
+#include "tests/bench/app/emulated_bench_app_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qm::bench {
+namespace {
+
+class ReadRamMenuTest : public testing_support::EmulatedBenchApp {};
+
+TEST_F(ReadRamMenuTest, ReadsTheChipIntoTheImage)
+{
+    backend.plugBulk(0, platform::EmulatedCandidate::bulkAdapter());
+    start();
+    menu("USBScan")->trigger();
+    ASSERT_TRUE(chip().UsbDev.Opened);
+    chip().InterfaceKind = kLinkSpecial;
+    for (std::size_t a = 0; a < backend.chip().memory.size(); ++a)
+        backend.chip().memory[a] = static_cast<std::uint8_t>(a + 1);
+    chip().RegImage.fill(0);
+
+    menu("Menu_ReadRAM")->trigger();
+    for (int a = 0; a < 256; ++a)
+        EXPECT_EQ(chip().RegImage[a], (a == 26 || a == 27) ? 0 : static_cast<std::uint8_t>(a + 1)) << a;
+}
+
+TEST_F(ReadRamMenuTest, WithoutAnAdapterNothingChanges)
+{
+    start();
+    chip().InterfaceKind = kLinkSpecial;
+    chip().RegImage.fill(0x5A);
+    menu("Menu_ReadRAM")->trigger();
+    EXPECT_EQ(chip().RegImage[0], 0x5A);
+    EXPECT_EQ(main().statusText(0), kReadRamFailedText);
+}
+
+TEST_F(ReadRamMenuTest, ASilentChipOnRs232IsReportedInTheStatusBar)
+{
+    start();
+    chip().InterfaceKind = kLinkRs232; // no port answers
+    main().setStatusText(0, "");
+    menu("Menu_ReadRAM")->trigger();
+    EXPECT_EQ(main().statusText(0), kReadRamFailedText);
+}
+
+} // namespace
+} // namespace qm::bench

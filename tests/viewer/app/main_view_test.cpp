@@ -1,0 +1,130 @@
+#include "viewer/dialogs/button_ex.h"
+#include "viewer/dialogs/control_pos.h"
+#include "viewer/dialogs/dlg_curve_display.h"
+#include "viewer/dialogs/dlg_enob_grid.h"
+#include "viewer/app/dlg_enob_view.h"
+
+#include "platform/clock.h"
+#include "platform/qt/dialog_service.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace qm::viewer {
+namespace {
+
+class MainViewTest : public ::testing::Test {
+protected:
+    MainViewTest() : view(nullptr, dialogs, clock) { view.show(); }
+
+    void Click(QPoint at)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(view.mapToGlobal(at)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &press);
+    }
+
+    platform::ScriptedDialogService dialogs;
+    platform::VirtualClock clock {1000};
+    CDlgENOBView view;
+};
+
+TEST_F(MainViewTest, TabsSwitchThePagesAndClicksBesideThemChangeNothing)
+{
+    EXPECT_EQ(view.windowTitle(), QStringLiteral("ENOB View"));
+    EXPECT_TRUE(view.curveDialog()->isVisible());
+    EXPECT_FALSE(view.gridDialog()->isVisible());
+    const struct {
+        QPoint at;
+        bool gridShown;
+    } clicks[] = {
+        {{5 + 97 + 40, 20}, true},  // "Grid"
+        {{5 + 97 + 40, 20}, true},  // again: stays
+        {{250, 20}, true},          // in the strip, beside the tabs
+        {{101, 20}, true},          // between the tabs
+        {{99 + 97, 20}, true},      // the last pixel of "Grid"
+        {{400, 20}, true},          // outside the strip
+        {{30, 30}, false},          // "View"
+    };
+    for (const auto& c : clicks) {
+        Click(c.at);
+        EXPECT_EQ(view.gridDialog()->isVisible(), c.gridShown) << c.at.x();
+        EXPECT_EQ(view.curveDialog()->isVisible(), !c.gridShown) << c.at.x();
+        EXPECT_EQ(view.tabSelected(1), c.gridShown);
+    }
+}
+
+TEST_F(MainViewTest, PagesFillTheAreaUnderTheStripWhenResized)
+{
+    for (QSize size : {QSize(1017, 530), QSize(1400, 700), QSize(700, 400)}) {
+        view.resize(size);
+        const QRect area(0, 28, size.width(), size.height() - 28);
+        EXPECT_EQ(view.curveDialog()->geometry(), area);
+        EXPECT_EQ(view.gridDialog()->geometry(), area);
+    }
+}
+
+TEST_F(MainViewTest, EntryPointsFeedBothPages)
+{
+    view.OnRunStart(7);
+    EXPECT_FALSE(view.curveDialog()->button(CDlgCurveDisplay::kSave)->isEnabled());
+    for (int i = 0; i < 45; ++i)
+        view.OnLiveSample(i, 100 * i, i % 3);
+    EXPECT_EQ(view.gridDialog()->values().Count(), 45u);
+    EXPECT_EQ(view.curveDialog()->liveStore().Count(), 45u);
+    EXPECT_EQ(view.lastLiveTime(), 4400);
+    view.SetFigures({1, 2, 3, 4, 5, 6, 7});
+    EXPECT_EQ(view.figures()[3], 4.0);
+    view.OnRunEnd();
+    EXPECT_EQ(view.lastLiveTime(), 0);
+    EXPECT_TRUE(view.curveDialog()->button(CDlgCurveDisplay::kSave)->isEnabled());
+    // A played-back value goes to the grid only.
+    view.OnPlaybackSample(99, 1);
+    EXPECT_EQ(view.gridDialog()->values().Count(), 46u);
+    EXPECT_EQ(view.curveDialog()->liveStore().Count(), 45u);
+    // A new run clears the grid.
+    view.OnRunStart(3);
+    EXPECT_EQ(view.gridDialog()->values().Count(), 0u);
+}
+
+TEST_F(MainViewTest, ARunStartFromAnotherThreadIsCarriedOutOnTheWindowThread)
+{
+    std::thread worker([&] { view.OnRunStart(9); });
+    worker.join();
+    EXPECT_EQ(view.rateClass(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.rateClass(), 9);
+    EXPECT_EQ(view.curveDialog()->slider()->maximum(), 600);
+}
+
+TEST(ControlAnchoring, RightEdgeControlsFollowButNotBelowTheInitialSize)
+{
+    QWidget parent;
+    parent.resize(500, 300);
+    auto* child = new QPushButton(&parent);
+    child->setObjectName(QStringLiteral("1129"));
+    child->setGeometry(400, 10, 80, 20);
+    CControlPos pos;
+    pos.SetParent(&parent);
+    EXPECT_TRUE(pos.AddControl(QStringLiteral("1129"), CControlPos::kMoveRight));
+    EXPECT_FALSE(pos.AddControl(QStringLiteral("1121"), CControlPos::kMoveRight));
+    const struct {
+        int width;
+        int left;
+    } steps[] = {{600, 500}, {450, 400}, {300, 400}, {520, 420}};
+    for (const auto& s : steps) {
+        parent.resize(s.width, 300);
+        pos.Reposition();
+        EXPECT_EQ(child->geometry().left(), s.left) << s.width;
+    }
+}
+
+} // namespace
+} // namespace qm::viewer

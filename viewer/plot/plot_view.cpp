@@ -1,0 +1,508 @@
+#include "viewer/plot/plot_view.h"
+
+#include "viewer/plot/plot_scale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace qm::viewer {
+
+namespace {
+
+// A pan that has reached the end of its range stays there.
+std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b)
+{
+    const std::int64_t sum = std::int64_t {a} + b;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+constexpr double kZoomStep = 1.05;
+// Drags of this many pixels or fewer do not pan.
+constexpr int kHandDeadZone = 10;
+
+} // namespace
+
+PlotView::PlotView() = default;
+
+// Too narrow or too low windows still get a positive divisor, so the scales
+// stay finite until the window gets its real size.
+int PlotView::PlotWidth() const
+{
+    return std::max(width_ - kPlotMargins, 1);
+}
+
+int PlotView::PlotHeight() const
+{
+    return std::max(timeStrip_ ? height_ - kTimeStrip : height_, 1);
+}
+
+void PlotView::SetClientSize(int width, int height)
+{
+    ResolveMapping();
+    width_ = width;
+    height_ = height;
+    ComputeScales();
+    MapAll();
+}
+
+void PlotView::SetDpi(int dpiX, int dpiY)
+{
+    dpiX_ = dpiX > 0 ? dpiX : 96;
+    dpiY_ = dpiY > 0 ? dpiY : 96;
+}
+
+void PlotView::ComputeScales()
+{
+    ++mappingEpoch_;
+    const double oldX = static_cast<float>(xscale_);
+    xscale_ = static_cast<double>(static_cast<std::int64_t>(xmax_) - xmin_) / PlotWidth();
+    if (panX_ > 0 && xscale_ != 0.0)
+        panX_ = TruncToInt(panX_ * oldX / xscale_);
+
+    const int gridStep = std::max((width_ - kPlotMargins) / 10, 1);
+    const int hs = PlotHeight();
+    const double g = GridStepHeight(gridStep, dpiX_, dpiY_);
+    const int m = QuarterSteps(hs, gridStep, dpiX_, dpiY_);
+    // The value range spans m quarter steps; a plot too low for one quarter
+    // step spreads the range over its whole height.
+    const float f = m > 0 ? static_cast<float>(4.0 * hs / (m * g)) : 1.0f;
+    const double oldY = yscale_;
+    yscale_ = static_cast<double>(static_cast<std::int64_t>(ymax_) - ymin_) / hs * f;
+    if (panY_ > 0 && yscale_ != 0.0)
+        panY_ = TruncToInt(panY_ * oldY / yscale_);
+}
+
+void PlotView::MapPoint(std::uint32_t i)
+{
+    const std::uint32_t dt = points_.time(i) - static_cast<std::uint32_t>(xmin_);
+    const std::uint32_t px = TruncToUInt(static_cast<double>(dt) / xscale_);
+    const std::int32_t py =
+        TruncToInt((static_cast<double>(points_.value(i)) - ymin_) / yscale_);
+    points_.SetPixel(i, px, py);
+}
+
+void PlotView::MapRange(std::uint32_t from, std::uint32_t to)
+{
+    ++mappingEpoch_;
+    for (std::uint32_t i = from; i != to; i = PlotPoints::Next(i))
+        MapPoint(i);
+}
+
+void PlotView::MapAll()
+{
+    remapPending_ = false;
+    MapRange(points_.readIndex, points_.lastIndex);
+}
+
+bool PlotView::PendingRange(std::uint32_t& from, std::uint32_t& to) const
+{
+    if (!remapPending_)
+        return false;
+    // The stored points as they were at the last bound change, less those
+    // that appends have overwritten since (they were mapped on their own).
+    const std::uint32_t cap = PlotPoints::kCapacity;
+    const std::uint32_t read = points_.readIndex;
+    const std::uint32_t length = (remapEnd_ + cap - read) % cap;
+    const std::uint32_t untilRead = (read + cap - remapFirstWrite_) % cap;
+    const std::uint32_t overwritten = remapWrites_ > untilRead ? remapWrites_ - untilRead : 0;
+    if (overwritten >= length)
+        return false;
+    from = (read + overwritten) % cap;
+    to = remapEnd_;
+    return true;
+}
+
+void PlotView::ResolveMapping()
+{
+    std::uint32_t from = 0, to = 0;
+    const bool any = PendingRange(from, to);
+    remapPending_ = false;
+    if (any)
+        MapRange(from, to);
+}
+
+void PlotView::MarkRemapPending()
+{
+    // A pending range that the new one does not cover (the ring has wrapped
+    // since) is mapped now, with the scales it was waiting for.
+    std::uint32_t from = 0, to = 0;
+    const std::uint32_t cap = PlotPoints::kCapacity;
+    const std::uint32_t read = points_.readIndex;
+    if (PendingRange(from, to) && (to + cap - read) % cap > (points_.lastIndex + cap - read) % cap)
+        MapRange(from, to);
+    remapPending_ = true;
+    remapEnd_ = points_.lastIndex;
+    remapFirstWrite_ = points_.writeIndex;
+    remapWrites_ = 0;
+}
+
+void PlotView::AddPoint(std::uint32_t time, float value)
+{
+    const std::int32_t v = TruncToInt(value);
+    if (points_.count == 0) {
+        ymin_ = v;
+        ymax_ = v;
+        ComputeScales();
+    } else {
+        bool changed = false;
+        if (value > static_cast<float>(ymax_)) {
+            changed = ymax_ != v;
+            ymax_ = v;
+        } else if (ymin_ == 0 || value < static_cast<float>(ymin_)) {
+            // A minimum of 0 counts as unset.
+            changed = ymin_ != v;
+            ymin_ = v;
+        }
+        if (changed) {
+            // Only a bound that really moved rescales; the stored points are
+            // mapped again once, when they are next needed.
+            MarkRemapPending();
+            ComputeScales();
+        }
+    }
+
+    if (time > static_cast<std::uint32_t>(xmax_) && points_.count > 0) {
+        // Follow the data: the new point lands at the right end of the plot.
+        const std::uint32_t dt = time - points_.time(points_.readIndex);
+        panX_ = TruncToInt(static_cast<double>(dt) / xscale_ - (width_ - kPlotMargins));
+    }
+
+    const std::uint32_t slot = points_.Append(time, v);
+    if (remapPending_ && remapWrites_ < PlotPoints::kCapacity)
+        ++remapWrites_;
+    MapPoint(slot);
+    if (timeStrip_ && points_.pixelY(slot) < 0)
+        points_.SetPixel(slot, points_.pixelX(slot), 0);
+}
+
+void PlotView::ClearData()
+{
+    ++mappingEpoch_;
+    remapPending_ = false;
+    zoomFactorX_ = 1.0f;
+    zoomFactorY_ = 1.0f;
+    points_.Clear();
+    historyCount_ = 0;
+    zoomLevel_ = 0;
+    panX_ = 0;
+    panY_ = 0;
+    mode_ = PlotMode::None;
+    area_.finished = false;
+}
+
+void PlotView::SetRange(double low, double high, std::string_view axis)
+{
+    ResolveMapping();
+    if (axis == "x") {
+        if (points_.count > 0) {
+            const double s0 = static_cast<double>(static_cast<std::int64_t>(xmax_) - xmin_);
+            const double s1 = high - low;
+            bool moved = false;
+            double pan = 0.0;
+            if (s1 > s0) {
+                // Wider span: keep the centre where it was.
+                pan = std::max(std::trunc(panX_ * xscale_ - (s1 - s0) / 2), 0.0);
+                moved = true;
+            } else if (s1 < s0) {
+                const double d = points_.time(points_.lastIndex) - points_.time(points_.readIndex);
+                if (d > s1) {
+                    pan = std::trunc(panX_ * xscale_ + (s0 - s1) / 2);
+                    pan = std::min(std::max(pan, 0.0), d - s1);
+                    moved = true;
+                }
+            }
+            if (moved)
+                panX_ = TruncToInt(pan / xscale_);
+        }
+        xmin_ = TruncToInt(low);
+        xmax_ = TruncToInt(high);
+    } else {
+        ymin_ = TruncToInt(low);
+        ymax_ = TruncToInt(high);
+    }
+    ComputeScales();
+    MapAll();
+}
+
+void PlotView::AutoSize()
+{
+    ResolveMapping();
+    xmin_ = 0;
+    xmax_ = static_cast<std::int32_t>(points_.time(points_.lastIndex));
+    // The stored values from the start of the array up to the last index.
+    ymin_ = kAutoMin;
+    ymax_ = kAutoMax;
+    for (std::uint32_t i = 0; i < points_.lastIndex; ++i) {
+        ymin_ = std::min(ymin_, points_.value(i));
+        ymax_ = std::max(ymax_, points_.value(i));
+    }
+    zoomFactorX_ = 1.0f;
+    zoomFactorY_ = 1.0f;
+    panX_ = 0;
+    panY_ = 0;
+    zoomLevel_ = 0;
+    area_.finished = false;
+    mode_ = PlotMode::None;
+    ComputeScales();
+    MapAll();
+}
+
+void PlotView::SetAreaMode()
+{
+    ResolveMapping();
+    mode_ = PlotMode::Area;
+    zoomLevel_ = 0;
+    zoomFactorX_ = 1.0f;
+    zoomFactorY_ = 1.0f;
+    area_.finished = false;
+    area_.frozen = false;
+    area_.x1 = 0;
+}
+
+void PlotView::SetZoomMode()
+{
+    ResolveMapping();
+    mode_ = PlotMode::Zoom;
+    area_.finished = false;
+}
+
+void PlotView::SetHandMode()
+{
+    ResolveMapping();
+    mode_ = PlotMode::Hand;
+    area_.finished = false;
+}
+
+void PlotView::LeftButtonDown(int x, int y)
+{
+    if (mode_ == PlotMode::Area) {
+        area_.x1 = area_.x2 = x;
+        area_.y1 = area_.y2 = y;
+        area_.finished = false;
+        area_.frozen = false;
+    } else if (mode_ == PlotMode::Hand) {
+        handX_ = x;
+        handY_ = y;
+        SetCrossLine(x, y);
+    }
+}
+
+void PlotView::MouseMoved(int x, int y)
+{
+    if (mode_ == PlotMode::Area && !area_.finished) {
+        area_.x2 = x;
+        area_.y2 = y;
+    }
+}
+
+bool PlotView::LeftButtonUp(int x, int y)
+{
+    ResolveMapping();
+    switch (mode_) {
+    case PlotMode::Area:
+        area_.finished = true;
+        area_.frozen = true;
+        return true;
+    case PlotMode::Zoom:
+        ZoomClick();
+        return true;
+    case PlotMode::Hand:
+        return HandPan(x, y);
+    case PlotMode::None:
+        break;
+    }
+    return false;
+}
+
+void PlotView::ZoomClick()
+{
+    SaveView();
+    ++zoomLevel_;
+    xscale_ /= kZoomStep;
+    yscale_ /= kZoomStep;
+    panX_ = TruncToInt(panX_ * kZoomStep);
+    panY_ = TruncToInt(panY_ * kZoomStep);
+    zoomFactorX_ = static_cast<float>(zoomFactorX_ * kZoomStep);
+    zoomFactorY_ = static_cast<float>(zoomFactorY_ * kZoomStep);
+    MapAll();
+}
+
+bool PlotView::HandPan(int x, int y)
+{
+    const int dx = std::abs(x - handX_);
+    const int dy = std::abs(y - handY_);
+    if (dx > dy) {
+        if (x > handX_ + kHandDeadZone) {
+            if (panX_ <= 0)
+                return false;
+            panX_ = std::max(SaturatingAdd(panX_, -dx), 0);
+            return true;
+        }
+        if (x < handX_ - kHandDeadZone) {
+            panX_ = SaturatingAdd(panX_, dx);
+            return true;
+        }
+        return false;
+    }
+    if (y > handY_ + kHandDeadZone) {
+        panY_ = SaturatingAdd(panY_, dy);
+        return true;
+    }
+    if (y < handY_ - kHandDeadZone) {
+        panY_ = std::max(SaturatingAdd(panY_, -dy), 0);
+        return true;
+    }
+    return false;
+}
+
+void PlotView::SaveView()
+{
+    ResolveMapping();
+    // A full history forgets its oldest view.
+    if (historyCount_ == kHistorySize) {
+        std::move(history_.begin() + 1, history_.end(), history_.begin());
+        --historyCount_;
+    }
+    PlotViewEntry& e = history_[historyCount_++];
+    e.xmin = xmin_;
+    e.xmax = xmax_;
+    e.ymin = ymin_;
+    e.ymax = ymax_;
+    e.panX = panX_;
+    e.panY = panY_;
+    e.readIndex = points_.readIndex;
+    e.writeIndex = points_.writeIndex;
+    e.lastIndex = points_.lastIndex;
+    e.yscale = yscale_;
+    e.xscale = xscale_;
+    e.zoomFactorY = zoomFactorY_;
+    e.zoomFactorX = zoomFactorX_;
+    e.zoomLevel = zoomLevel_;
+}
+
+void PlotView::RestoreView(const PlotViewEntry& e)
+{
+    xmin_ = e.xmin;
+    xmax_ = e.xmax;
+    ymin_ = e.ymin;
+    ymax_ = e.ymax;
+    panX_ = e.panX;
+    panY_ = e.panY;
+    points_.readIndex = e.readIndex;
+    points_.writeIndex = e.writeIndex;
+    points_.lastIndex = e.lastIndex;
+    yscale_ = e.yscale;
+    xscale_ = e.xscale;
+    zoomFactorY_ = e.zoomFactorY;
+    zoomFactorX_ = e.zoomFactorX;
+    zoomLevel_ = e.zoomLevel;
+}
+
+int PlotView::UndoZoom()
+{
+    ResolveMapping();
+    if (historyCount_ == 0)
+        return 0;
+    RestoreView(history_[--historyCount_]);
+    if (zoomLevel_ == 0)
+        ComputeScales();
+    MapAll();
+    return 1;
+}
+
+bool PlotView::ApplyAreaSelection()
+{
+    ResolveMapping();
+    PlotAreaSelection& a = area_;
+    if (!a.finished || a.x1 == a.x2 || a.y1 == a.y2)
+        return false;
+    if (a.x1 > a.x2)
+        std::swap(a.x1, a.x2);
+    if (a.y1 > a.y2)
+        std::swap(a.y1, a.y2);
+    SaveView();
+
+    const double x0 = xmin_ + panX_ * xscale_;
+    const double y0 = ymin_ + panY_ * yscale_;
+    xmin_ = TruncToInt(x0 + (a.x1 - originX_) * xscale_);
+    xmax_ = TruncToInt(x0 + (a.x2 - originX_) * xscale_);
+    ymin_ = TruncToInt(y0 + std::abs(a.y2 - originY_) * yscale_);
+    ymax_ = TruncToInt(y0 + std::abs(a.y1 - originY_) * yscale_);
+
+    ComputeScales();
+    CropToXRange();
+    a.finished = false;
+    a.x1 = a.y1 = a.x2 = a.y2 = 0;
+    return true;
+}
+
+void PlotView::CropToXRange()
+{
+    ++mappingEpoch_;
+    panX_ = 0;
+    panY_ = 0;
+    const auto lo = static_cast<std::uint32_t>(xmin_);
+    const auto hi = static_cast<std::uint32_t>(xmax_);
+    for (std::uint32_t i = points_.readIndex; i != points_.lastIndex; i = PlotPoints::Next(i)) {
+        const std::uint32_t t = points_.time(i);
+        if (t < lo) {
+            points_.readIndex = PlotPoints::Next(i);
+        } else if (t > hi) {
+            // The following samples overwrite the points beyond the selection.
+            // With nothing inside it the walked range becomes empty rather
+            // than wrapping round the whole ring.
+            points_.lastIndex = i == points_.readIndex ? i : PlotPoints::Prev(i);
+            points_.writeIndex = i;
+            return;
+        } else {
+            MapPoint(i);
+        }
+    }
+}
+
+bool PlotView::TrackCrossLine(int x, int y)
+{
+    const bool outside =
+        x < kPlotLeft || (timeStrip_ ? y > height_ - kTimeStrip : y >= height_);
+    SetCrossLine(outside ? 0 : x, outside ? 0 : y);
+    return !outside;
+}
+
+std::int64_t PlotView::ScreenX(std::uint32_t i) const
+{
+    return static_cast<std::int64_t>(points_.pixelX(i)) - panX_ + kPlotLeft;
+}
+
+std::int64_t PlotView::ScreenY(std::uint32_t i) const
+{
+    const std::int64_t bottom = timeStrip_ ? height_ - kTimeStrip : height_;
+    return bottom - points_.pixelY(i) + panY_;
+}
+
+double PlotView::TickValueX(int i) const
+{
+    const std::int64_t step = (static_cast<std::int64_t>(xmax_) - xmin_) / 10;
+    double v = xmin_ + panX_ * xscale_ + static_cast<double>(i) * static_cast<double>(step);
+    if (zoomLevel_ > 0)
+        v /= zoomFactorX_;
+    return v;
+}
+
+double PlotView::TickValueY(int i, int quarterSteps) const
+{
+    double step = 0.0;
+    if (quarterSteps > 0) {
+        const std::int64_t span = static_cast<std::int64_t>(ymax_) - ymin_;
+        step = static_cast<double>(span / quarterSteps);
+        if (step == 0.0)
+            step = static_cast<double>(span) / quarterSteps;
+    }
+    double v = ymin_ + panY_ * yscale_ + i * step;
+    if (zoomLevel_ > 0)
+        v /= zoomFactorY_;
+    return v;
+}
+
+} // namespace qm::viewer

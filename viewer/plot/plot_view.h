@@ -1,0 +1,170 @@
+#pragma once
+// Everything a plot window knows apart from its drawing: the point ring, the
+// x and y ranges with their scales and pans, zoom history and mouse modes.
+// Not thread-safe on its own; the window serialises access to it.
+#include "viewer/plot/plot_points.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace qm::viewer {
+
+// One saved view, restored by UndoZoom.
+struct PlotViewEntry {
+    std::int32_t xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    std::int32_t panX = 0, panY = 0;
+    std::uint32_t readIndex = 0, writeIndex = 0, lastIndex = 0;
+    double yscale = 0.0, xscale = 0.0;
+    float zoomFactorY = 1.0f, zoomFactorX = 1.0f;
+    std::int32_t zoomLevel = 0;
+};
+
+enum class PlotMode { None, Area, Zoom, Hand };
+
+struct PlotAreaSelection {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool finished = false; // waits to be applied at the next paint
+    bool frozen = false;   // the box is no longer drawn
+};
+
+class PlotView {
+public:
+    static constexpr int kHistorySize = 200;
+    // Value range of AutoSize before any point is looked at.
+    static constexpr std::int32_t kAutoMin = 8388607;
+    static constexpr std::int32_t kAutoMax = -8388607;
+
+    PlotView();
+
+    // Data. A value that moves a range bound rescales at once but maps the
+    // stored points again only when they are next needed (a paint, or any
+    // other operation), so a range that keeps widening costs one remap per
+    // frame instead of one per point.
+    void AddPoint(std::uint32_t time, float value);
+    // Maps the points left waiting by AddPoint; every other operation does
+    // this first on its own.
+    void ResolveMapping();
+    bool mappingPending() const { return remapPending_; }
+    void ClearData();
+    // `axis` "x" sets the time range; any other text the value range.
+    void SetRange(double low, double high, std::string_view axis);
+    void AutoSize();
+
+    // Geometry: the client size and the device's logical pixels per inch.
+    // SetClientSize recomputes the scales and maps every point again.
+    void SetClientSize(int width, int height);
+    void SetDpi(int dpiX, int dpiY);
+    void SetTimeStrip(bool on) { timeStrip_ = on; }
+    // Where the last paint put the axis crossing; the area zoom needs it.
+    void SetOrigin(int ox, int oy)
+    {
+        originX_ = ox;
+        originY_ = oy;
+    }
+
+    // Modes and mouse gestures (pixel positions in client coordinates).
+    void SetAreaMode();
+    void SetZoomMode();
+    void SetHandMode();
+    void LeftButtonDown(int x, int y);
+    void MouseMoved(int x, int y);
+    // Returns true when the window must be repainted.
+    bool LeftButtonUp(int x, int y);
+    // Restores the last saved view: 1, or 0 when there is none.
+    int UndoZoom();
+    // Applies a finished area selection; false when there is none to apply.
+    bool ApplyAreaSelection();
+
+    // Cross line under the pointer; (0, 0) means none.
+    void SetCrossLine(int x, int y)
+    {
+        crossX_ = x;
+        crossY_ = y;
+    }
+    // Moves the cross line to the pointer, or clears it when the pointer is
+    // over the value labels or the time strip (then returns false).
+    bool TrackCrossLine(int x, int y);
+
+    // Screen position of a mapped point.
+    std::int64_t ScreenX(std::uint32_t i) const;
+    std::int64_t ScreenY(std::uint32_t i) const;
+    // Label value i (0..10 for x, 0..nq for y) of an axis; `quarterSteps` is
+    // the number of value divisions the paint shows.
+    double TickValueX(int i) const;
+    double TickValueY(int i, int quarterSteps) const;
+
+    const PlotPoints& points() const { return points_; }
+    // Changes whenever stored points may have been mapped again, the scales
+    // recomputed or the ring emptied or cropped; appends alone leave it.
+    std::uint64_t mappingEpoch() const { return mappingEpoch_; }
+    std::int32_t xmin() const { return xmin_; }
+    std::int32_t xmax() const { return xmax_; }
+    std::int32_t ymin() const { return ymin_; }
+    std::int32_t ymax() const { return ymax_; }
+    double xscale() const { return xscale_; }
+    double yscale() const { return yscale_; }
+    std::int32_t panX() const { return panX_; }
+    std::int32_t panY() const { return panY_; }
+    std::int32_t zoomLevel() const { return zoomLevel_; }
+    float zoomFactorX() const { return zoomFactorX_; }
+    float zoomFactorY() const { return zoomFactorY_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int dpiX() const { return dpiX_; }
+    int dpiY() const { return dpiY_; }
+    bool timeStrip() const { return timeStrip_; }
+    PlotMode mode() const { return mode_; }
+    const PlotAreaSelection& area() const { return area_; }
+    int historyCount() const { return historyCount_; }
+    int crossX() const { return crossX_; }
+    int crossY() const { return crossY_; }
+    int handX() const { return handX_; }
+    int handY() const { return handY_; }
+
+private:
+    void ComputeScales();
+    void MapPoint(std::uint32_t i);
+    void MapAll();
+    void MapRange(std::uint32_t from, std::uint32_t to);
+    bool PendingRange(std::uint32_t& from, std::uint32_t& to) const;
+    void MarkRemapPending();
+    void SaveView();
+    void RestoreView(const PlotViewEntry& e);
+    void ZoomClick();
+    bool HandPan(int x, int y);
+    void CropToXRange();
+    int PlotWidth() const;
+    int PlotHeight() const;
+
+    PlotPoints points_;
+
+    std::int32_t xmin_ = 0, xmax_ = 350, ymin_ = 0, ymax_ = 500;
+    double xscale_ = 0.7, yscale_ = 1.0;
+    std::int32_t panX_ = 0, panY_ = 0;
+    std::int32_t zoomLevel_ = 0;
+    float zoomFactorX_ = 1.0f, zoomFactorY_ = 1.0f;
+    int width_ = 0, height_ = 0;
+    int dpiX_ = 96, dpiY_ = 96;
+    int originX_ = 0, originY_ = 0;
+    bool timeStrip_ = true;
+
+    PlotMode mode_ = PlotMode::None;
+    PlotAreaSelection area_;
+    int handX_ = 0, handY_ = 0;
+    int crossX_ = 0, crossY_ = 0;
+
+    // Points [readIndex, remapEnd_) in walk order wait to be mapped again;
+    // remapWrites_ counts the appends since, whose slots were mapped singly.
+    bool remapPending_ = false;
+    std::uint32_t remapEnd_ = 0;
+    std::uint32_t remapFirstWrite_ = 0;
+    std::uint32_t remapWrites_ = 0;
+
+    std::uint64_t mappingEpoch_ = 0;
+
+    std::array<PlotViewEntry, kHistorySize> history_{};
+    int historyCount_ = 0;
+};
+
+} // namespace qm::viewer
