@@ -1,6 +1,7 @@
 #include "bench/capture/noise_moments.h"
 
 #include "bench/capture/noise_figures.h"
+#include "tests/bench/capture/fixed_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,6 @@
 
 namespace qm::bench {
 namespace {
-
-// Codes around `level`, spread evenly over +-spread (whole numbers), from a
-// fixed generator.
-std::vector<double> Codes(std::uint32_t seed, double level, int spread, std::size_t n)
-{
-    std::vector<double> v(n);
-    std::uint32_t x = seed;
-    for (double& c : v) {
-        x = x * 1664525u + 1013904223u;
-        c = level + static_cast<double>(static_cast<int>(x >> 8) % (2 * spread + 1) - spread);
-    }
-    return v;
-}
 
 Moments Reference(const std::vector<double>& codes, const ValueRule& rule)
 {
@@ -62,7 +50,7 @@ TEST(WholeValueMoments, AnswersOnlyWithTheReferenceFiguresBitForBit)
         for (double level : levels)
             for (int spread : spreads)
                 for (std::size_t n : sizes) {
-                    const auto codes = Codes(seed++, level, spread, n);
+                    const auto codes = FixedCodes(seed++, level, spread, n);
                     const std::string what = "D " + std::to_string(rule.Divisor) + " x" + std::to_string(rule.Factor) +
                         (rule.Shift ? " shifted" : " as is") + ", level " + std::to_string(level) + " +-" +
                         std::to_string(spread) + ", " + std::to_string(n) + " codes";
@@ -86,7 +74,7 @@ TEST(WholeValueMoments, AFullBlockOfNoiseIsAnsweredExactly)
     for (const auto& [level, spread, rule] : {std::tuple{120000.0, 40, ValueRule{4, 1, true}},
              std::tuple{-3.0, 400, ValueRule{4, 1, true}}, std::tuple{21000.0, 3, ValueRule{1, 256, false}},
              std::tuple{-5000.0, 300, ValueRule{4, 1, true}}}) {
-        const auto codes = Codes(7, level, spread, 65536);
+        const auto codes = FixedCodes(7, level, spread, 65536);
         const auto exact = WholeValueMoments(codes, rule);
         ASSERT_TRUE(exact.has_value()) << level;
         ExpectSameBits(exact->Values, Reference(codes, rule), std::to_string(level));
@@ -113,10 +101,10 @@ TEST(WholeValueMoments, DeclinesWhatItCannotReproduce)
         {"not whole, taken as is", {1, 2.5, 3, 4}, {1, 256, false}},
         {"quotient beyond 32 bits", {1, 2, 3, 1e10}, {1, 1, true}},
         {"full-scale codes: the sums leave double", fullScale, {1, 1, true}},
-        {"temperature-scaled codes near full scale: the squares pass 64 bits", Codes(3, 8388000, 3, 65536),
+        {"temperature-scaled codes near full scale: the squares pass 64 bits", FixedCodes(3, 8388000, 3, 65536),
          {1, 256, true}},
-        {"wide noise: the squared deviations pass 64 bits", Codes(7, -3, 4000, 65536), {4, 1, true}},
-        {"a mean of many fraction bits", Codes(5, 1000, 40, 1001), {1, 1, true}},
+        {"wide noise: the squared deviations pass 64 bits", FixedCodes(7, -3, 4000, 65536), {4, 1, true}},
+        {"a mean of many fraction bits", FixedCodes(5, 1000, 40, 1001), {1, 1, true}},
         {"divisor 0", {1, 2, 3}, {0, 1, true}},
         {"factor not whole", {1, 2, 3}, {1, 1.5, true}},
     };
