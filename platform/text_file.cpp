@@ -87,8 +87,15 @@ std::vector<std::string> splitTextLines(std::string_view text)
 
 std::optional<std::string> readFileBytes(const fs::path& path, std::string* errorText, std::size_t maxSize)
 {
-    // Non-blocking, so that opening a FIFO cannot wait for a writer; regular
-    // files ignore the flag.
+    // Anything but a regular file is refused without being opened: even a
+    // non-blocking open of a FIFO would release a writer waiting on it.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        setError(errorText, "Cannot read " + path.string() + ": not a regular file");
+        return std::nullopt;
+    }
+    // Non-blocking all the same, should the name be replaced by a FIFO
+    // meanwhile; regular files ignore the flag.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         setError(errorText, errnoText("Cannot open " + path.string(), errno));
@@ -216,78 +223,168 @@ bool isReadOnlyRefusal(std::string_view errorText)
     return errorText.find(kReadOnlyText) != std::string_view::npos;
 }
 
-bool writeFileAtomically(const fs::path& requested, std::string_view contents, std::string* errorText)
-{
-    // Writing through a link the user made must keep the link.
-    fs::path path = requested;
-    std::error_code ec;
-    if (fs::is_symlink(requested, ec)) {
-        const auto target = fs::weakly_canonical(requested, ec);
-        if (!ec)
-            path = target;
-    }
+namespace {
 
+// Where a write to a user-named path really goes, and what is there now.
+struct WriteTarget {
+    fs::path requested; // as named, for messages
+    fs::path path;      // the file itself: a link the user made is kept
+    fs::path folder;
+    bool exists = false;
     struct stat old {};
-    const bool exists = ::stat(path.c_str(), &old) == 0;
-    // A FIFO or a device under the file's name is the user's arrangement,
-    // not something to replace; a folder makes the rename below fail.
-    if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+};
+
+// The file a chain of links ends at, whether it exists yet or not; a link
+// stored relative is relative to its own folder.
+std::optional<fs::path> followLinks(const fs::path& requested)
+{
+    constexpr int kMaxLinks = 40; // as the system itself allows
+    fs::path path = requested;
+    for (int i = 0; i < kMaxLinks; ++i) {
+        std::error_code ec;
+        if (!fs::is_symlink(path, ec))
+            return path;
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec)
+            return path;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return std::nullopt;
+}
+
+// Only a regular file or a new name is written. Nothing here opens the
+// path, so a FIFO under it can never block the program.
+std::optional<WriteTarget> resolveWriteTarget(const fs::path& requested, std::string* errorText)
+{
+    WriteTarget target;
+    target.requested = requested;
+    const auto path = followLinks(requested);
+    if (!path) {
+        setError(errorText, errnoText("Cannot write " + requested.string(), ELOOP));
+        return std::nullopt;
+    }
+    target.path = *path;
+    target.exists = ::stat(target.path.c_str(), &target.old) == 0;
+    // A FIFO, a device or a folder under the file's name is the user's
+    // arrangement, not something to replace.
+    if (target.exists && !S_ISREG(target.old.st_mode)) {
         setError(errorText, requested.string() + " is not a regular file; it was kept as it is");
-        return false;
+        return std::nullopt;
     }
-    if (exists && S_ISREG(old.st_mode) && isReadOnly(path, old)) {
+    if (target.exists && isReadOnly(target.path, target.old)) {
         setError(errorText, requested.string() + " " + std::string(kReadOnlyText));
-        return false;
+        return std::nullopt;
     }
-    if (exists && S_ISREG(old.st_mode) && old.st_nlink > 1)
-        return rewriteInPlace(path, requested, contents, errorText);
+    target.folder = target.path.parent_path();
+    if (target.folder.empty())
+        target.folder = ".";
+    return target;
+}
 
-    fs::path folder = path.parent_path();
-    if (folder.empty())
-        folder = ".";
-    // mkstemp opens with O_EXCL under a random name: nothing planted in the
-    // folder is followed or reused.
-    std::string tempName =
-        (folder / ("." + path.filename().string() + std::string(kTempMarker) + "XXXXXX")).string();
-    const int fd = ::mkstemp(tempName.data());
-    if (fd < 0) {
-        setError(errorText, errnoText("Cannot write " + requested.string(), errno));
-        return false;
-    }
-    auto fail = [&](const std::string& what, int err) {
-        ::close(fd);
-        ::unlink(tempName.c_str());
-        setError(errorText, errnoText(what + " " + requested.string(), err));
-        return false;
-    };
+bool hasOtherNames(const WriteTarget& target) { return target.exists && target.old.st_nlink > 1; }
 
-    // mkstemp makes the file private; give it the owner and mode the old file
-    // had, or the mode a newly created file would get. Only a privileged
-    // process may give a file away, so a refused owner change is no failure.
-    if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
-        [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
-    const mode_t mode = exists ? (old.st_mode & 07777) : (0666 & ~currentUmask());
-    if (::fchmod(fd, mode) != 0)
-        return fail("Cannot set the mode of", errno);
-    if (!writeAll(fd, contents))
-        return fail("Cannot write", errno);
-    if (::fsync(fd) != 0)
-        return fail("Cannot write", errno);
-    if (::close(fd) != 0) {
+// A new file beside the target that will take its place: created
+// exclusively under a random name (nothing planted in the folder is followed
+// or reused), with the owner and mode the old file had, or the mode a newly
+// created file would get.
+struct Temporary {
+    int fd = -1;
+    std::string name;
+};
+
+std::optional<Temporary> createTemporary(const WriteTarget& target, std::string* errorText)
+{
+    Temporary temp;
+    temp.name = (target.folder / ("." + target.path.filename().string() + std::string(kTempMarker) + "XXXXXX")).string();
+    temp.fd = ::mkstemp(temp.name.data());
+    if (temp.fd < 0) {
+        setError(errorText, errnoText("Cannot write " + target.requested.string(), errno));
+        return std::nullopt;
+    }
+    // Only a privileged process may give a file away, so a refused owner
+    // change is no failure.
+    if (target.exists && (target.old.st_uid != ::geteuid() || target.old.st_gid != ::getegid()))
+        [[maybe_unused]] const int ignored = ::fchown(temp.fd, target.old.st_uid, target.old.st_gid);
+    const mode_t mode = target.exists ? (target.old.st_mode & 07777) : (0666 & ~currentUmask());
+    if (::fchmod(temp.fd, mode) != 0) {
         const int err = errno;
-        ::unlink(tempName.c_str());
-        setError(errorText, errnoText("Cannot write " + requested.string(), err));
+        ::close(temp.fd);
+        ::unlink(temp.name.c_str());
+        setError(errorText, errnoText("Cannot set the mode of " + target.requested.string(), err));
+        return std::nullopt;
+    }
+    return temp;
+}
+
+bool discardTemporary(Temporary& temp, const WriteTarget& target, int err, std::string* errorText)
+{
+    ::close(temp.fd);
+    ::unlink(temp.name.c_str());
+    setError(errorText, errnoText("Cannot write " + target.requested.string(), err));
+    return false;
+}
+
+// Puts the finished temporary in the target's place once it is on disk.
+bool commitTemporary(Temporary& temp, const WriteTarget& target, std::string* errorText)
+{
+    if (::fsync(temp.fd) != 0)
+        return discardTemporary(temp, target, errno, errorText);
+    if (::close(temp.fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.name.c_str());
+        setError(errorText, errnoText("Cannot write " + target.requested.string(), err));
         return false;
     }
-    if (::rename(tempName.c_str(), path.c_str()) != 0) {
+    if (::rename(temp.name.c_str(), target.path.c_str()) != 0) {
         const int err = errno;
-        ::unlink(tempName.c_str());
-        setError(errorText, errnoText("Cannot replace " + requested.string(), err));
+        ::unlink(temp.name.c_str());
+        setError(errorText, errnoText("Cannot replace " + target.requested.string(), err));
         return false;
     }
     // Make the rename itself durable; a failure here no longer loses data.
-    syncFolder(folder);
+    syncFolder(target.folder);
     return true;
+}
+
+} // namespace
+
+bool writeFileAtomically(const fs::path& requested, std::string_view contents, std::string* errorText)
+{
+    const auto target = resolveWriteTarget(requested, errorText);
+    if (!target)
+        return false;
+    if (hasOtherNames(*target))
+        return rewriteInPlace(target->path, requested, contents, errorText);
+    auto temp = createTemporary(*target, errorText);
+    if (!temp)
+        return false;
+    if (!writeAll(temp->fd, contents))
+        return discardTemporary(*temp, *target, errno, errorText);
+    return commitTemporary(*temp, *target, errorText);
+}
+
+bool writeFileAtomicallyBy(const fs::path& requested, const FileProducer& produce, std::string* errorText)
+{
+    const auto target = resolveWriteTarget(requested, errorText);
+    if (!target)
+        return false;
+    auto temp = createTemporary(*target, errorText);
+    if (!temp)
+        return false;
+    std::string why;
+    if (!produce(temp->name, why)) {
+        ::close(temp->fd);
+        ::unlink(temp->name.c_str());
+        setError(errorText, "Cannot write " + requested.string() + ": " + why);
+        return false;
+    }
+    if (!hasOtherNames(*target))
+        return commitTemporary(*temp, *target, errorText);
+    // Every name of the file must see the new contents: copy them in.
+    ::close(temp->fd);
+    const auto bytes = readFileBytes(temp->name, errorText);
+    ::unlink(temp->name.c_str());
+    return bytes && rewriteInPlace(target->path, requested, *bytes, errorText);
 }
 
 int removeStaleTemporaryFiles(const fs::path& folder, int minimumAgeSeconds)

@@ -7,6 +7,7 @@
 // disk, so a crash or a full disk never leaves a truncated file in place of
 // the old one, and a file the user made read-only is never replaced.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +34,10 @@ std::optional<std::string> readFileBytes(const std::filesystem::path& path, std:
 // The file's lines; nothing when it cannot be read.
 std::optional<std::vector<std::string>> readTextLines(const std::filesystem::path& path, std::string* errorText = nullptr);
 
-// Replaces (or creates) the file with exactly these bytes. On failure the old
-// file is left as it was, no temporary file remains, and errorText says why.
+// Replaces (or creates) the file with exactly these bytes. Only a regular
+// file or a new name is written: a FIFO, a device or a folder under the name
+// is refused without being opened. On failure the old file is left as it
+// was, no temporary file remains, and errorText says why.
 // The new contents go to a temporary file next to the target, created
 // exclusively under a random name ".NAME.tmp-XXXXXX", then renamed over it;
 // the replaced file's mode is kept, and its owner and group where the system
@@ -42,6 +45,14 @@ std::optional<std::vector<std::string>> readTextLines(const std::filesystem::pat
 // every name keeps seeing it. A read-only file is refused (isReadOnlyRefusal
 // tells this failure from others).
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view contents, std::string* errorText = nullptr);
+
+// For libraries that only write to a file they open by name: `produce`
+// writes the whole file under the name it is given (a temporary beside the
+// target) and says why when it fails; the result then takes the target's
+// place as writeFileAtomically's does, with the same refusals and guarantees.
+using FileProducer = std::function<bool(const std::filesystem::path& temporary, std::string& why)>;
+bool writeFileAtomicallyBy(const std::filesystem::path& path, const FileProducer& produce,
+    std::string* errorText = nullptr);
 
 // True when errorText came from writeFileAtomically refusing a read-only file.
 bool isReadOnlyRefusal(std::string_view errorText);

@@ -20,6 +20,7 @@
 #include "platform/qt/dialog_service.h"
 #include "platform/qt/quiet_setters.h"
 #include "platform/qt/status_bar_panels.h"
+#include "platform/text_file.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,7 +33,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <span>
 #include <stdexcept>
 
@@ -399,8 +399,9 @@ void TAnxADC::startCapture(bool pair)
         return;
     }
     // Started from inside another operation's wait, the capture's frames
-    // would go between that operation's frames.
-    if (context_.state.Busy.refuse())
+    // would go between that operation's frames: refused, and said so.
+    const LinkTurn turn = context_.state.Busy.take();
+    if (!turn)
         return;
     setRunControlsEnabled(false);
     GuardHandler(
@@ -439,10 +440,13 @@ double TAnxADC::GetGain()
     return qm::bench::GetGain(context_.state, chip);
 }
 
-NoiseScale TAnxADC::scaleFor(const QString& refVoltText)
+NoiseScale TAnxADC::scaleFor(const QString& refVoltText, bool askChip)
 {
     Acquisition& acq = context_.state.Acq;
-    return MakeNoiseScale(acq.ShiftDivisor, acq.ResolutionBits, GetGain(), refVoltText.toStdString());
+    // After the chip stopped answering, asking it for the gain would only
+    // hold the windows through the link's time-outs: the image has it.
+    const double gain = askChip ? GetGain() : ImageGain(context_.state);
+    return MakeNoiseScale(acq.ShiftDivisor, acq.ResolutionBits, gain, refVoltText.toStdString());
 }
 
 bool TAnxADC::CatchACDCOM(const QString& refVoltText)
@@ -466,7 +470,8 @@ bool TAnxADC::CatchACDCOM(const QString& refVoltText)
     const auto n = static_cast<std::size_t>(std::clamp(capture_.KeptCount, 0, kMaxSamples));
     const bool temperature = ChTemper->isChecked();
     const NoiseFigures figures =
-        SingleChannelStatistics(std::span<const double>(capture_.KeptCodes.data(), n), scaleFor(refVoltText), temperature);
+        SingleChannelStatistics(std::span<const double>(capture_.KeptCodes.data(), n),
+                                scaleFor(refVoltText, !capture_.LinkLost), temperature);
     showFigures(figures);
     WriteSingleChannelSlots(context_.state.ChipState.ResultSlots, figures, temperature);
     return true;
@@ -490,7 +495,7 @@ bool TAnxADC::CatchACDCOMSH(const QString& refVoltText)
     const auto n = static_cast<std::size_t>(std::clamp(capture_.KeptCount, 0, kMaxSamples));
     const PairFigures figures = PairStatistics(std::span<const double>(capture_.AdcCodes.data(), n),
                                                std::span<const double>(capture_.TempCodes.data(), n),
-                                               scaleFor(refVoltText));
+                                               scaleFor(refVoltText, !capture_.LinkLost));
     showFigures(figures.Adc);
     std::copy_n(capture_.AdcCodes.begin(), n, context_.state.RawCodes.begin());
     WritePairSlots(context_.state.ChipState.ResultSlots, figures);
@@ -583,11 +588,9 @@ bool TAnxADC::SAVECOM(const QString& fileName)
     const std::string bytes = AnalysisExportText(
         [this](int i) { return MemoryF->SampleText(i).toStdString(); },
         std::clamp(capture_.KeptCount, 0, kMaxSamples), context_.state.ChipState.ResultSlots);
-    std::ofstream out(fileName.toStdString(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        report(QStringLiteral("Cannot write ") + fileName);
+    std::string error;
+    if (!platform::writeFileAtomically(fileName.toStdString(), bytes, &error)) {
+        report(QString::fromStdString(error));
         return false;
     }
     return true;

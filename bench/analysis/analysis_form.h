@@ -153,7 +153,8 @@ private:
     void prepareGrid(int rows);
     void clearPanels();
     void showFigures(const NoiseFigures& figures);
-    NoiseScale scaleFor(const QString& refVoltText);
+    // The scale of the figures; the gain read from the chip unless `askChip` is false.
+    NoiseScale scaleFor(const QString& refVoltText, bool askChip = true);
     void startCapture(bool pair);
     void setRunControlsEnabled(bool enabled);
     void restoreIdle();

@@ -78,7 +78,8 @@ BenchApplication::BenchApplication(BenchServices services, std::unique_ptr<Bench
       programFolder_(std::move(services.programFolder)),
       factory_(factory ? std::move(factory) : std::make_unique<BenchFormFactory>())
 {
-    context_.dialogs = &services.dialogs;
+    dialogs_ = std::make_unique<LinkAwareDialogs>(services.dialogs, context_.state.Busy);
+    context_.dialogs = dialogs_.get();
     context_.waits.setCloseRequest(services.closeRequest);
 }
 

@@ -5,6 +5,7 @@
 // Forms live until the application object goes; FormDestroy runs once before.
 #include "bench/core/bench_context.h"
 #include "bench/forms/bench_forms.h"
+#include "bench/core/link_aware_dialogs.h"
 
 #include <memory>
 #include <string>
@@ -77,6 +78,7 @@ private:
 
     NullStatusSink startupStatus_;
     BenchContext context_;
+    std::unique_ptr<LinkAwareDialogs> dialogs_;
     BenchForms forms_;
     std::string programFolder_;
     std::unique_ptr<BenchFormFactory> factory_;

@@ -2,6 +2,7 @@
 
 #include "bench/core/number_text.h"
 #include "bench/chipdef/reg_field.h"
+#include "bench/link/chip_serial_frames.h"
 #include "platform/serial_port.h"
 
 #include <algorithm>
@@ -104,8 +105,20 @@ void AdcCapture::decodeLsbFirst(int count)
     }
 }
 
+bool AdcCapture::lost()
+{
+    LinkLost = true;
+    return false;
+}
+
 bool AdcCapture::ReadADCALL()
 {
+    // Taken before anything changes: a capture asked for inside another
+    // operation's wait leaves everything as it was.
+    const LinkTurn turn = state_.Busy.take();
+    if (!turn)
+        return false;
+    LinkLost = false;
     state_.Acq.AdcContinuous = false;
     view_.setReadButtonCaption(kReadButtonStop);
     const int n = std::clamp(state_.Acq.SampleCount, 0, kMaxSamples);
@@ -122,17 +135,17 @@ bool AdcCapture::ReadADCALL()
     switch (kind) {
     case kLinkRs232:
         while (!targetReached())
-            if (!rs232Round())
-                return false;
+            if (!rs232Round(turn))
+                return lost();
         break;
     case kLinkSpecial:
         while (!targetReached())
             if (!specialRound())
-                return false;
+                return lost();
         break;
     case kLinkQm7200:
         if (!qm7200Capture())
-            return false;
+            return lost();
         break;
     default:
         break;
@@ -212,15 +225,15 @@ void AdcCapture::noteErrors(bool reportOthers)
         status(1, "Other Err");
 }
 
-bool AdcCapture::sendByte(std::uint8_t b)
+bool AdcCapture::sendByte(const LinkTurn& turn, std::uint8_t b)
 {
-    return state_.ChipState.ChipLink.Port->write(&b, 1, kWriteTimeoutMs) == 1;
+    return SendChipBytes(turn, state_.ChipState.ChipLink, &b, 1, kWriteTimeoutMs) == 1;
 }
 
-bool AdcCapture::helloAck(std::int64_t ms)
+bool AdcCapture::helloAck(const LinkTurn& turn, std::int64_t ms)
 {
     flushSerial();
-    sendByte(0x55);
+    sendByte(turn, 0x55);
     waitQueued(1, ms);
     noteErrors(false);
     auto& rx = state_.Serial.RxBuffer;
@@ -228,24 +241,24 @@ bool AdcCapture::helloAck(std::int64_t ms)
     return got > 0 && rx[0] == 0xAA;
 }
 
-bool AdcCapture::rs232Round()
+bool AdcCapture::rs232Round(const LinkTurn& turn)
 {
     if (!state_.ChipState.ChipLink.Port)
         return false;
     auto& buf = state_.UsbBuf;
     int count = 0;
-    if (!helloAck(100))
+    if (!helloAck(turn, 100))
         return false;
-    sendByte(0x81);
+    sendByte(turn, 0x81);
     waitQueued(1, 100);
     noteErrors(true);
     if (queued() > 0 && readQueued(buf.data(), static_cast<int>(buf.size())) > 0)
         count = buf[0];
     if (count > 0) {
-        if (!helloAck(2000))
+        if (!helloAck(turn, 2000))
             return false;
         const std::uint8_t frame[2] = {0x82, static_cast<std::uint8_t>(count)};
-        state_.ChipState.ChipLink.Port->write(frame, 2, kWriteTimeoutMs);
+        SendChipBytes(turn, state_.ChipState.ChipLink, frame, 2, kWriteTimeoutMs);
         waitQueued(count, 500);
         // Never more than the chip announced: later bytes belong to no record.
         const int got = readQueued(buf.data(), count);
@@ -390,6 +403,10 @@ void AdcCapture::endQm7200Stream()
 
 bool AdcCapture::ReadADCSH()
 {
+    const LinkTurn turn = state_.Busy.take();
+    if (!turn)
+        return false;
+    LinkLost = false;
     state_.Acq.AdcContinuous = false;
     view_.setReadButtonCaption(kReadButtonStop);
     const int n = std::clamp(state_.Acq.SampleCount, 0, kMaxSamples);
@@ -415,7 +432,7 @@ bool AdcCapture::ReadADCSH()
         buf[1] = 0x03;
         buf[2] = mode;
         if (!link_.UsbWrite(3) || !link_.UsbRead(4))
-            return false;
+            return lost();
         recordIndex_ = 0;
         int threshold = 0;
         try {
@@ -431,7 +448,7 @@ bool AdcCapture::ReadADCSH()
             if (!link_.UsbWrite(2) || !link_.UsbRead(64)) {
                 // The live chart would otherwise go on redrawing a capture that ended.
                 state_.Acq.ChartLive = false;
-                return false;
+                return lost();
             }
             const int units = std::min<int>(buf[0], 21);
             for (int p = 0; p + 1 < units; p += 2) {
@@ -460,7 +477,7 @@ bool AdcCapture::ReadADCSH()
             gauge();
             if (!link_.AdapterOpen()) {
                 state_.Acq.ChartLive = false;
-                return false;
+                return lost();
             }
             pump();
         } while (!targetReached());

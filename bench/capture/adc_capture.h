@@ -78,6 +78,9 @@ public:
     platform::ZeroPagesVector<double> TempCodes = platform::ZeroPagesVector<double>(kMaxSamples);
     std::int32_t KeptCount = 0;
     bool Stopped = true;
+    // The last capture ended because the chip or the adapter stopped
+    // answering: whatever needs the chip next would only wait for it.
+    bool LinkLost = false;
     std::int32_t TargetCount = 0;
     double SampleMean = 0;
     long double SampleVrms = 0;
@@ -91,8 +94,8 @@ public:
     std::array<std::uint8_t, 260> StageBuf{};
 
     // N single-channel samples over the selected link. True when they were
-    // kept; false when stopped or the link failed. The caller clears Stopped
-    // and KeptCount first.
+    // kept; false when stopped, the link failed or was busy (nothing is
+    // changed then). The caller clears Stopped and KeptCount first.
     bool ReadADCALL();
     // N pairs of ADC and temperature readings over the QM7200 link.
     bool ReadADCSH();
@@ -110,9 +113,11 @@ private:
     void begin();
     void keep(std::int32_t code, bool temperatureScale);
     void decodeLsbFirst(int count);
-    bool rs232Round();
+    bool rs232Round(const LinkTurn& turn);
     bool specialRound();
     bool qm7200Capture();
+    // Marks the capture as ended by the link; false.
+    bool lost();
     bool finish(bool streamOff, bool pair);
     void streamBit(bool on);
     void gauge();
@@ -129,8 +134,8 @@ private:
     void flushSerial();
     int readQueued(std::uint8_t* into, int limit);
     void noteErrors(bool reportOthers);
-    bool sendByte(std::uint8_t b);
-    bool helloAck(std::int64_t ms);
+    bool sendByte(const LinkTurn& turn, std::uint8_t b);
+    bool helloAck(const LinkTurn& turn, std::int64_t ms);
 
     BenchContext& context_;
     BenchState& state_;

@@ -38,11 +38,11 @@ public:
     {
         return commands_.ReadAdcData(code, value);
     }
-    bool UsbWrite(int length) override { return usb_.UsbWrite(state_.ChipState.UsbDev, length); }
+    bool UsbWrite(int length) override { return usb_.UsbWrite(usb_.take(), state_.ChipState.UsbDev, length); }
     // A reply shorter than asked would leave older buffer bytes to be decoded.
     bool UsbRead(int length) override
     {
-        return usb_.UsbRead(state_.ChipState.UsbDev, length) && usb_.replyHas(std::min(length, 64));
+        return usb_.UsbRead(usb_.take(), state_.ChipState.UsbDev, length) && usb_.replyHas(std::min(length, 64));
     }
     bool AdapterOpen() override
     {

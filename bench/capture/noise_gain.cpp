@@ -59,4 +59,12 @@ double GetGain(BenchState& state, const GainChipAccess& chip)
     return Qm7200Gain(state.Definition, state.ChipState.RegImage);
 }
 
+double ImageGain(const BenchState& state)
+{
+    const auto& image = state.ChipState.RegImage;
+    if (state.ChipState.InterfaceKind != kLinkQm7200)
+        return RegisterGain(image[60], image[61]);
+    return Qm7200Gain(state.Definition, image);
+}
+
 } // namespace qm::bench

@@ -36,4 +36,8 @@ double RegisterGain(std::uint8_t r60, std::uint8_t r61);
 // failed read of register 60 counts as 2 and of register 61 as 0.
 double GetGain(BenchState& state, const GainChipAccess& chip);
 
+// The gain as the image holds it (the last bytes read from or written to the
+// chip), for when the chip is known not to answer.
+double ImageGain(const BenchState& state);
+
 } // namespace qm::bench

@@ -19,6 +19,8 @@ public:
     virtual ~StatusSink() = default;
     virtual void setStatusText(int panel, const std::string& text) = 0;
     virtual std::string statusText(int panel) const = 0;
+    // Draws the texts at once, for a command that handles no events for a while.
+    virtual void paintNow() {}
 };
 
 class NullStatusSink final : public StatusSink {

@@ -1,5 +1,7 @@
 #include "bench/files/ram_workbook.h"
 
+#include "platform/text_file.h"
+
 #include <xlsxwriter.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <dlfcn.h>
 
 namespace qm::bench {
+
 namespace {
 
 // The spreadsheet library, loaded when the first workbook is written: with
@@ -52,21 +55,16 @@ struct SpreadsheetLibrary {
     }
 };
 
-} // namespace
-
-bool WriteRamWorkbook(const std::string& path, const std::array<std::uint8_t, 1024>& image,
-                      const std::array<std::uint8_t, 1024>& mask, std::string* error)
+// The library opens the file it writes by name and leaves a cut file behind
+// when the disk fills, so it writes a temporary that only replaces the
+// user's file once it is whole.
+bool WriteWorkbookFile(const SpreadsheetLibrary& lib, const std::filesystem::path& path,
+                       const std::array<std::uint8_t, 1024>& image, const std::array<std::uint8_t, 1024>& mask,
+                       std::string& why)
 {
-    const SpreadsheetLibrary& lib = SpreadsheetLibrary::Get();
-    if (!lib.problem.empty()) {
-        if (error)
-            *error = lib.problem;
-        return false;
-    }
     lxw_workbook* workbook = lib.workbook_new(path.c_str());
     if (workbook == nullptr) {
-        if (error)
-            *error = "the workbook cannot be created";
+        why = "the workbook cannot be created";
         return false;
     }
     lxw_worksheet* sheet = lib.workbook_add_worksheet(workbook, kRamSheetName);
@@ -91,9 +89,27 @@ bool WriteRamWorkbook(const std::string& path, const std::array<std::uint8_t, 10
     const lxw_error closed = lib.workbook_close(workbook);
     if (status == LXW_NO_ERROR)
         status = closed;
-    if (status != LXW_NO_ERROR && error)
-        *error = lib.lxw_strerror(status);
+    if (status != LXW_NO_ERROR)
+        why = lib.lxw_strerror(status);
     return status == LXW_NO_ERROR;
+}
+
+} // namespace
+
+bool WriteRamWorkbook(const std::string& path, const std::array<std::uint8_t, 1024>& image,
+                      const std::array<std::uint8_t, 1024>& mask, std::string* error)
+{
+    const SpreadsheetLibrary& lib = SpreadsheetLibrary::Get();
+    if (!lib.problem.empty()) {
+        if (error)
+            *error = lib.problem;
+        return false;
+    }
+    return platform::writeFileAtomicallyBy(
+        path, [&](const std::filesystem::path& temporary, std::string& why) {
+            return WriteWorkbookFile(lib, temporary, image, mask, why);
+        },
+        error);
 }
 
 } // namespace qm::bench

@@ -14,7 +14,8 @@ inline constexpr char kRamSheetName[] = "USER Data";
 inline constexpr char kRamWorkbookName[] = "QmRAM.xlsx";
 constexpr int kRamWorkbookAddresses = 512;
 
-// False, with the reason, when the file cannot be written.
+// False, with the reason naming the file, when it cannot be written; the
+// file is then left as it was. Only a regular file or a new name is written.
 bool WriteRamWorkbook(const std::string& path, const std::array<std::uint8_t, 1024>& image,
                       const std::array<std::uint8_t, 1024>& mask, std::string* error = nullptr);
 

@@ -515,16 +515,19 @@ void TADCForm::BRDADCClick()
 {
     bool& continuous = context_.state.Acq.AdcContinuous;
     TQm_UP* up = forms_.QmUp;
+    // Refused while another command waits: the panel stays as it was.
+    const LinkTurn turn = context_.state.Busy.take();
+    if (!turn || !up)
+        return;
     if (continuous) {
+        // Stopped even when the adapter has gone: there is nothing to read.
+        up->LeaveCmdMode();
         BRDADC->setText(QStringLiteral("STOP"));
         continuous = false;
-        if (up)
-            up->LeaveCmdMode();
-    } else {
+    } else if (up->EnterCmdMode()) {
+        // Only a converter in command mode is read on the timer's ticks.
         BRDADC->setText(QStringLiteral("Reading"));
         continuous = true;
-        if (up)
-            up->EnterCmdMode();
     }
 }
 
@@ -538,6 +541,9 @@ void TADCForm::BADCReadClick()
 
 void TADCForm::BTempReadClick()
 {
+    const LinkTurn turn = context_.state.Busy.take();
+    if (!turn)
+        return;
     TRegField& ts = field(AdcField::TS);
     ts.Value = 1;
     access().Write(ts, ts.Value);

@@ -500,7 +500,7 @@ void TQm_RAM::Excel1Click()
     std::string error;
     if (!WriteRamWorkbook(name->toStdString(), context_.state.ChipState.RegImage, context_.state.Definition.AddrMaskMap,
                           &error)) {
-        report(QStringLiteral("Cannot write ") + *name + QStringLiteral(": ") + qtext(error));
+        report(qtext(error));
         return;
     }
     // Shown as the sheet was always shown: in the spreadsheet program.
@@ -519,7 +519,7 @@ bool TQm_RAM::SaveRamFile(const std::string& fileName)
     std::string error;
     if (!qm::bench::SaveRamFile(fileName, context_.state.ChipState.RegImage, context_.state.Definition.AddrMaskMap,
                                 notes_, &error)) {
-        report(QStringLiteral("Cannot write ") + qtext(fileName) + QStringLiteral(": ") + qtext(error));
+        report(qtext(error)); // names the file and says why
         return false;
     }
     return true;

@@ -74,33 +74,43 @@ bool ChipLink::productTakesLowAddress() const
 
 bool ChipLink::ReadBytes(std::uint16_t address, std::uint16_t count, int)
 {
-    if (usb_.commandsBlocked())
-        return false;
-    switch (state_.ChipState.InterfaceKind) {
-    case kLinkRs232: return readRs232(address, count);
-    case kLinkSpecial: return readSpecial(address, count);
-    case kLinkQm7200: return readQm7200(address);
-    default: return false;
-    }
+    const LinkTurn turn = usb_.take();
+    return turn && readBytes(turn, address, count);
 }
 
 bool ChipLink::WriteBytes(std::uint16_t address, std::uint16_t count, int)
 {
-    if (usb_.commandsBlocked())
-        return false;
+    const LinkTurn turn = usb_.take();
+    return turn && writeBytes(turn, address, count);
+}
+
+bool ChipLink::readBytes(const LinkTurn& turn, std::uint16_t address, std::uint16_t count)
+{
     switch (state_.ChipState.InterfaceKind) {
-    case kLinkRs232: return writeRs232(address, count);
-    case kLinkSpecial: return writeSpecial(address, count);
-    case kLinkQm7200: return writeQm7200(address);
+    case kLinkRs232: return readRs232(turn, address, count);
+    case kLinkSpecial: return readSpecial(turn, address, count);
+    case kLinkQm7200: return readQm7200(turn, address);
     default: return false;
     }
 }
 
-bool ChipLink::readSpecial(std::uint16_t address, std::uint16_t count)
+bool ChipLink::writeBytes(const LinkTurn& turn, std::uint16_t address, std::uint16_t count)
+{
+    switch (state_.ChipState.InterfaceKind) {
+    case kLinkRs232: return writeRs232(turn, address, count);
+    case kLinkSpecial: return writeSpecial(turn, address, count);
+    case kLinkQm7200: return writeQm7200(turn, address);
+    default: return false;
+    }
+}
+
+bool ChipLink::readSpecial(const LinkTurn& turn, std::uint16_t address, std::uint16_t count)
 {
     Devc& dev = state_.ChipState.UsbDev;
-    if (!dev.Opened)
+    if (!dev.Opened) {
+        turn.tell(kStatusNoAdapter);
         return false;
+    }
     const std::uint8_t n = lo(count);
     auto& buf = state_.UsbBuf;
     buf[0] = 0xBE;
@@ -108,7 +118,7 @@ bool ChipLink::readSpecial(std::uint16_t address, std::uint16_t count)
     buf[2] = lo(address);
     buf[3] = n;
     buf[4] = n;
-    if (!usb_.UsbWrite(dev, 5) || !usb_.UsbRead(dev, n))
+    if (!usb_.UsbWrite(turn, dev, 5) || !usb_.UsbRead(turn, dev, n))
         return false;
     // Fewer bytes than asked would leave older buffer bytes looking like chip data.
     if (!usb_.replyHas(n))
@@ -117,7 +127,7 @@ bool ChipLink::readSpecial(std::uint16_t address, std::uint16_t count)
     return true;
 }
 
-bool ChipLink::writeSpecial(std::uint16_t address, std::uint16_t count)
+bool ChipLink::writeSpecial(const LinkTurn& turn, std::uint16_t address, std::uint16_t count)
 {
     Devc& dev = state_.ChipState.UsbDev;
     const std::uint8_t n = lo(count);
@@ -127,20 +137,20 @@ bool ChipLink::writeSpecial(std::uint16_t address, std::uint16_t count)
     buf[2] = lo(address);
     buf[3] = n;
     buf[4] = n;
-    if (!usb_.UsbWrite(dev, n + 5) || !usb_.UsbRead(dev, 1))
+    if (!usb_.UsbWrite(turn, dev, n + 5) || !usb_.UsbRead(turn, dev, 1))
         return false;
     context_.waits.WaitDays(secondsToDays(kSpecialSettleSeconds));
     return true;
 }
 
-bool ChipLink::qmCommandMode(bool enter)
+bool ChipLink::qmCommandMode(const LinkTurn& turn, bool enter)
 {
     Devc& dev = state_.ChipState.UsbDev;
     auto& buf = state_.UsbBuf;
     buf[0] = 0xC4;
     buf[1] = 0x05;
     buf[2] = enter ? 0x05 : 0x00;
-    return usb_.UsbWrite(dev, 3) && usb_.UsbRead(dev, 4);
+    return usb_.UsbWrite(turn, dev, 3) && usb_.UsbRead(turn, dev, 4);
 }
 
 // The register command [C4 00 reg dir width]: direction 1 reads, 0 writes.
@@ -154,40 +164,40 @@ void ChipLink::fillQm7200RegisterFrame(std::uint16_t reg, std::uint8_t direction
     buf[4] = width;
 }
 
-bool ChipLink::readQm7200(std::uint16_t reg)
+bool ChipLink::readQm7200(const LinkTurn& turn, std::uint16_t reg)
 {
     Devc& dev = state_.ChipState.UsbDev;
     auto& buf = state_.UsbBuf;
-    if (!qmCommandMode(true))
+    if (!qmCommandMode(turn, true))
         return false;
     fillQm7200RegisterFrame(reg, 0x01, qmReadWidth(reg));
-    if (!usb_.UsbWrite(dev, 5) || !usb_.UsbRead(dev, 4))
+    if (!usb_.UsbWrite(turn, dev, 5) || !usb_.UsbRead(turn, dev, 4))
         return false;
     bool ok = false;
     if (usb_.replyHas(4) && buf[0] == 0xFA) {
         std::copy_n(buf.begin() + 1, 3, state_.Acq.AdcStage.begin());
         ok = true;
     }
-    qmCommandMode(false);
+    qmCommandMode(turn, false);
     return ok;
 }
 
-bool ChipLink::writeQm7200(std::uint16_t reg)
+bool ChipLink::writeQm7200(const LinkTurn& turn, std::uint16_t reg)
 {
     Devc& dev = state_.ChipState.UsbDev;
     auto& buf = state_.UsbBuf;
-    if (!qmCommandMode(true))
+    if (!qmCommandMode(turn, true))
         return false;
     fillQm7200RegisterFrame(reg, 0x00, qmWriteWidth(reg));
     std::copy_n(state_.Acq.AdcStage.begin(), 3, buf.begin() + 5);
-    if (!usb_.UsbWrite(dev, 8) || !usb_.UsbRead(dev, 4))
+    if (!usb_.UsbWrite(turn, dev, 8) || !usb_.UsbRead(turn, dev, 4))
         return false;
     const bool ok = usb_.replyHas(1) && buf[0] == 0xFA;
-    qmCommandMode(false);
+    qmCommandMode(turn, false);
     return ok;
 }
 
-bool ChipLink::writeByteQm7200(int address, std::uint8_t value)
+bool ChipLink::writeByteQm7200(const LinkTurn& turn, int address, std::uint8_t value)
 {
     auto& stage = state_.Acq.AdcStage;
     const auto& image = state_.ChipState.RegImage;
@@ -206,7 +216,7 @@ bool ChipLink::writeByteQm7200(int address, std::uint8_t value)
         break;
     default: return false; // only registers 0 and 1 exist on this kind
     }
-    if (!WriteBytes(reg, 0) || !ReadBytes(reg, 0))
+    if (!writeQm7200(turn, reg) || !readQm7200(turn, reg))
         return false;
     UpdateByte(address, address == 2 ? stage[1] : stage[0]);
     return true;
@@ -214,10 +224,12 @@ bool ChipLink::writeByteQm7200(int address, std::uint8_t value)
 
 bool ChipLink::WriteByte(int address, std::uint8_t value, int)
 {
-    if (usb_.commandsBlocked())
+    // The image and the panels change only after the chip has answered.
+    const LinkTurn turn = usb_.take();
+    if (!turn)
         return false;
     if (state_.ChipState.InterfaceKind == kLinkQm7200)
-        return writeByteQm7200(address, value);
+        return writeByteQm7200(turn, address, value);
     if (address < 0 || address > 0xFFFF)
         return false;
     auto& buf = state_.UsbBuf;
@@ -226,20 +238,20 @@ bool ChipLink::WriteByte(int address, std::uint8_t value, int)
     std::uint8_t stored = 0;
     if (address == 49 || address == 50) {
         // These registers need a second before they read back.
-        WriteBytes(a, 1);
+        writeBytes(turn, a, 1);
         context_.waits.WaitDays(secondsToDays(kPairedWriteSeconds));
-        if (!ReadBytes(a, 1))
+        if (!readBytes(turn, a, 1))
             return false;
         stored = buf[0];
     } else if (address == 27) {
         // Registers 26 and 27 only take a write as a pair; 27 does not read back.
         buf[5] = state_.ChipState.RegImage[26];
         buf[6] = value;
-        if (!WriteBytes(26, 2))
+        if (!writeBytes(turn, 26, 2))
             return false;
         stored = 0;
     } else {
-        if (!WriteBytes(a, 1) || !ReadBytes(a, 1))
+        if (!writeBytes(turn, a, 1) || !readBytes(turn, a, 1))
             return false;
         stored = buf[0];
     }
@@ -259,11 +271,11 @@ bool ChipLink::WriteByte(int address, std::uint8_t value, int)
 
 void ChipLink::CheckUsb()
 {
-    // A check due while a wait pumps events waits for the next one.
-    if (usb_.commandsBlocked())
+    const LinkTurn turn = usb_.take();
+    if (!turn)
         return;
     Devc& dev = state_.ChipState.UsbDev;
-    if (usb_.FindUsbDevice(dev)) {
+    if (usb_.FindUsbDevice(turn, dev)) {
         setStatus(0, kStatusUsbOnLine);
     } else {
         usb_.CloseUsbDevice(dev);
@@ -273,10 +285,11 @@ void ChipLink::CheckUsb()
 
 bool ChipLink::USBConnect()
 {
-    if (usb_.commandsBlocked())
+    const LinkTurn turn = usb_.take();
+    if (!turn)
         return false; // the user can scan again once the wait is over
     Devc& dev = state_.ChipState.UsbDev;
-    if (usb_.FindUsbDevice(dev) && usb_.CheckUsbIdentity(dev)) {
+    if (usb_.FindUsbDevice(turn, dev) && usb_.CheckUsbIdentity(turn, dev)) {
         setStatus(0, kStatusUsbOnLine);
         if (host_ != nullptr)
             host_->USBClient();

@@ -40,18 +40,21 @@ public:
     bool USBConnect();
 
 private:
-    bool readRs232(std::uint16_t address, std::uint16_t count);
-    bool writeRs232(std::uint16_t address, std::uint16_t count);
-    bool rs232Handshake();
+    // The commands on the turn they were given.
+    bool readBytes(const LinkTurn& turn, std::uint16_t address, std::uint16_t count);
+    bool writeBytes(const LinkTurn& turn, std::uint16_t address, std::uint16_t count);
+    bool readRs232(const LinkTurn& turn, std::uint16_t address, std::uint16_t count);
+    bool writeRs232(const LinkTurn& turn, std::uint16_t address, std::uint16_t count);
+    bool rs232Handshake(const LinkTurn& turn);
     int waitForQueued(int count, std::int64_t ms);
     void noteLineErrors(bool reportOthers);
-    bool readSpecial(std::uint16_t address, std::uint16_t count);
-    bool writeSpecial(std::uint16_t address, std::uint16_t count);
+    bool readSpecial(const LinkTurn& turn, std::uint16_t address, std::uint16_t count);
+    bool writeSpecial(const LinkTurn& turn, std::uint16_t address, std::uint16_t count);
     void fillQm7200RegisterFrame(std::uint16_t reg, std::uint8_t direction, std::uint8_t width);
-    bool readQm7200(std::uint16_t reg);
-    bool writeQm7200(std::uint16_t reg);
-    bool qmCommandMode(bool enter);
-    bool writeByteQm7200(int address, std::uint8_t value);
+    bool readQm7200(const LinkTurn& turn, std::uint16_t reg);
+    bool writeQm7200(const LinkTurn& turn, std::uint16_t reg);
+    bool qmCommandMode(const LinkTurn& turn, bool enter);
+    bool writeByteQm7200(const LinkTurn& turn, int address, std::uint8_t value);
     bool portOpen() const;
     bool productTakesLowAddress() const;
     void setStatus(int panel, const char* text);

@@ -2,6 +2,8 @@
 // frame [C0 A H n] or a write frame [40 A H n data...] acknowledged with AA.
 #include "bench/link/chip_link.h"
 
+#include "bench/link/chip_serial_frames.h"
+
 #include "platform/serial_port.h"
 
 #include <algorithm>
@@ -55,7 +57,7 @@ void ChipLink::noteLineErrors(bool reportOthers)
 
 // One handshake try. The handshake byte keeps what was sent when nothing
 // came back, so a silent chip reads as a failed try.
-bool ChipLink::rs232Handshake()
+bool ChipLink::rs232Handshake(const LinkTurn& turn)
 {
     auto& port = *state_.ChipState.ChipLink.Port;
     auto& scratch = state_.Serial;
@@ -66,7 +68,7 @@ bool ChipLink::rs232Handshake()
         (void)n;
     }
     state_.Handshake = kHello;
-    const int sent = port.write(&state_.Handshake, 1, kWriteTimeoutMs);
+    const int sent = SendChipBytes(turn, state_.ChipState.ChipLink, &state_.Handshake, 1, kWriteTimeoutMs);
     scratch.BytesWritten = sent > 0 ? static_cast<std::uint32_t>(sent) : 0;
     const int queued = waitForQueued(1, kHandshakeWaitMs);
     noteLineErrors(false);
@@ -80,13 +82,13 @@ bool ChipLink::rs232Handshake()
     return state_.Handshake == kAck;
 }
 
-bool ChipLink::readRs232(std::uint16_t address, std::uint16_t count)
+bool ChipLink::readRs232(const LinkTurn& turn, std::uint16_t address, std::uint16_t count)
 {
     bool ready = false;
     for (int attempt = 0; attempt < kHandshakeTries && !ready; ++attempt) {
         if (!portOpen())
             return false;
-        if (rs232Handshake())
+        if (rs232Handshake(turn))
             ready = true;
         else if (attempt + 1 < kHandshakeTries) // the pause is only before another try
             context_.waits.WaitDays(secondsToDays(kFailureSeconds));
@@ -101,7 +103,7 @@ bool ChipLink::readRs232(std::uint16_t address, std::uint16_t count)
     buf[1] = static_cast<std::uint8_t>(address & 0xFF);
     buf[2] = static_cast<std::uint8_t>(address >> 8);
     buf[3] = n;
-    const int sent = port.write(buf.data(), 4, kWriteTimeoutMs);
+    const int sent = SendChipBytes(turn, state_.ChipState.ChipLink, buf.data(), 4, kWriteTimeoutMs);
     state_.Serial.BytesWritten = sent > 0 ? static_cast<std::uint32_t>(sent) : 0;
 
     const int queued = waitForQueued(n, kReplyWaitMs);
@@ -118,11 +120,11 @@ bool ChipLink::readRs232(std::uint16_t address, std::uint16_t count)
     return got >= static_cast<int>(n) && got > 0;
 }
 
-bool ChipLink::writeRs232(std::uint16_t address, std::uint16_t count)
+bool ChipLink::writeRs232(const LinkTurn& turn, std::uint16_t address, std::uint16_t count)
 {
     if (!portOpen())
         return false;
-    if (!rs232Handshake()) {
+    if (!rs232Handshake(turn)) {
         context_.waits.WaitDays(secondsToDays(kFailureSeconds));
         return false;
     }
@@ -134,7 +136,8 @@ bool ChipLink::writeRs232(std::uint16_t address, std::uint16_t count)
     buf[1] = static_cast<std::uint8_t>(address & 0xFF);
     buf[2] = static_cast<std::uint8_t>(address >> 8);
     buf[3] = n;
-    const int sent = port.write(buf.data(), static_cast<std::size_t>(n) + 4, kWriteTimeoutMs);
+    const int sent = SendChipBytes(turn, state_.ChipState.ChipLink, buf.data(), static_cast<std::size_t>(n) + 4,
+                                   kWriteTimeoutMs);
     state_.Serial.BytesWritten = sent > 0 ? static_cast<std::uint32_t>(sent) : 0;
 
     const int queued = waitForQueued(1, kHandshakeWaitMs);

@@ -28,14 +28,20 @@ ChipLinkTimer::ChipLinkTimer(BenchContext& context, ChipLink& link, Qm7200Comman
 void ChipLinkTimer::tick()
 {
     BenchState& state = context_.state;
+    // The tick's link work is the program's own: while a wait handles events
+    // it is skipped without a word, and a check that falls due then runs on
+    // the first tick after the wait.
+    const LinkTurn turn = state.Busy.take(LinkAsker::Background);
     if (++checkTicks_ >= kUsbCheckTicks) {
         const auto kind = state.ChipState.InterfaceKind;
-        if (kind == kLinkSpi || kind == kLinkSpecial || kind == kLinkUart || kind == kLinkQm7200)
+        const bool usb = kind == kLinkSpi || kind == kLinkSpecial || kind == kLinkUart || kind == kLinkQm7200;
+        if (usb && turn)
             link_.CheckUsb();
-        checkTicks_ = 0;
+        if (!usb || turn)
+            checkTicks_ = 0;
     }
 
-    if (state.Acq.AdcContinuous)
+    if (state.Acq.AdcContinuous && turn)
         continuousReading();
 
     if (++chartTicks_ > kChartEveryTicks) {

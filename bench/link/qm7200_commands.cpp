@@ -17,33 +17,44 @@ Qm7200Commands::Qm7200Commands(BenchContext& context, UsbTransport& usb, ChipLin
 {
 }
 
-bool Qm7200Commands::shortCommand(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, int readLength)
+bool Qm7200Commands::shortCommand(const LinkTurn& turn, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2,
+                                  int readLength)
 {
-    if (usb_.commandsBlocked())
+    // A refused command leaves the shared buffer to the command that holds the link.
+    if (!turn)
         return false;
     Devc& dev = state_.ChipState.UsbDev;
     auto& buf = state_.UsbBuf;
     buf[0] = b0;
     buf[1] = b1;
     buf[2] = b2;
-    return usb_.UsbWrite(dev, 3) && usb_.UsbRead(dev, readLength);
+    return usb_.UsbWrite(turn, dev, 3) && usb_.UsbRead(turn, dev, readLength);
 }
 
-bool Qm7200Commands::EnterCmdMode() { return shortCommand(0xC4, 0x05, 0x05, 4); }
+bool Qm7200Commands::commandMode(const LinkTurn& turn, bool enter)
+{
+    return shortCommand(turn, 0xC4, 0x05, enter ? 0x05 : 0x00, 4);
+}
 
-bool Qm7200Commands::LeaveCmdMode() { return shortCommand(0xC4, 0x05, 0x00, 4); }
+bool Qm7200Commands::EnterCmdMode() { return commandMode(usb_.take(), true); }
+
+bool Qm7200Commands::LeaveCmdMode() { return commandMode(usb_.take(), false); }
 
 std::uint8_t Qm7200Commands::WaitAdcReady(std::int32_t ms)
 {
-    if (usb_.commandsBlocked())
-        return kAdcReadFailed;
+    const LinkTurn turn = usb_.take();
+    return turn ? waitAdcReady(turn, ms) : kAdcReadFailed;
+}
+
+std::uint8_t Qm7200Commands::waitAdcReady(const LinkTurn& turn, std::int32_t ms)
+{
     platform::Clock& clock = context_.waits.clock();
     const std::int64_t start = clock.nowMs();
     std::uint8_t last = kAdcReadFailed;
     while (clock.nowMs() - start < ms) {
         if (context_.waits.closeRequested())
             return kAdcReadFailed;
-        if (!shortCommand(0xC4, 0x06, 0x00, 4) || !usb_.replyHas(1))
+        if (!shortCommand(turn, 0xC4, 0x06, 0x00, 4) || !usb_.replyHas(1))
             return kAdcReadFailed;
         // Take the answer before the wait: handlers run meanwhile (their
         // link commands are refused while it lasts).
@@ -55,25 +66,33 @@ std::uint8_t Qm7200Commands::WaitAdcReady(std::int32_t ms)
     return last;
 }
 
-bool Qm7200Commands::SendModeCommand(std::uint8_t mode, int) { return shortCommand(0xC4, 0x03, mode, 4); }
+bool Qm7200Commands::SendModeCommand(std::uint8_t mode, int)
+{
+    return shortCommand(usb_.take(), 0xC4, 0x03, mode, 4);
+}
 
 std::uint8_t Qm7200Commands::ReadAdcStream(int)
 {
-    if (usb_.commandsBlocked())
+    const LinkTurn turn = usb_.take();
+    if (!turn)
         return 0;
     Devc& dev = state_.ChipState.UsbDev;
     auto& buf = state_.UsbBuf;
     buf[0] = 0xC4;
     buf[1] = 0x04;
-    if (!usb_.UsbWrite(dev, 2) || !usb_.UsbRead(dev, 64) || !usb_.replyHas(1))
+    if (!usb_.UsbWrite(turn, dev, 2) || !usb_.UsbRead(turn, dev, 64) || !usb_.replyHas(1))
         return 0;
     return buf[0];
 }
 
 std::uint8_t Qm7200Commands::ReadAdcData(std::uint8_t code, std::uint8_t value, int)
 {
-    if (usb_.commandsBlocked())
-        return kAdcReadFailed;
+    const LinkTurn turn = usb_.take();
+    return turn ? readAdcData(turn, code, value) : kAdcReadFailed;
+}
+
+std::uint8_t Qm7200Commands::readAdcData(const LinkTurn& turn, std::uint8_t code, std::uint8_t value)
+{
     Devc& dev = state_.ChipState.UsbDev;
     auto& buf = state_.UsbBuf;
     buf[0] = 0xC4;
@@ -82,7 +101,7 @@ std::uint8_t Qm7200Commands::ReadAdcData(std::uint8_t code, std::uint8_t value, 
     buf[3] = code == kTemperatureCode ? 0x10 : 0x18;
     buf[4] = 0x00;
     buf[5] = value;
-    if (!usb_.UsbWrite(dev, 6) || !usb_.UsbRead(dev, 4))
+    if (!usb_.UsbWrite(turn, dev, 6) || !usb_.UsbRead(turn, dev, 4))
         return kAdcReadFailed;
     if (!usb_.replyHas(1))
         return kAdcReadFailed;
@@ -118,7 +137,7 @@ std::uint8_t Qm7200Commands::ReadAdcData(std::uint8_t code, std::uint8_t value, 
 bool Qm7200Commands::ReadAdapterStatus(std::uint8_t& a, std::uint8_t& b, std::uint8_t& c)
 {
     // The third byte goes out as the buffer holds it.
-    if (!shortCommand(0xB5, 0x07, state_.UsbBuf[2], 4) || !usb_.replyHas(4))
+    if (!shortCommand(usb_.take(), 0xB5, 0x07, state_.UsbBuf[2], 4) || !usb_.replyHas(4))
         return false;
     a = state_.UsbBuf[1];
     b = state_.UsbBuf[2];
@@ -128,14 +147,15 @@ bool Qm7200Commands::ReadAdapterStatus(std::uint8_t& a, std::uint8_t& b, std::ui
 
 bool Qm7200Commands::ReadFirmwareName(std::string& text)
 {
-    if (usb_.commandsBlocked())
+    const LinkTurn turn = usb_.take();
+    if (!turn)
         return false;
     Devc& dev = state_.ChipState.UsbDev;
     auto& buf = state_.UsbBuf;
     std::fill_n(buf.begin(), 8, 0);
     buf[0] = 0xF9;
     buf[1] = 0x05;
-    if (!usb_.UsbWrite(dev, 8) || !usb_.UsbRead(dev, 8) || !usb_.replyHas(8))
+    if (!usb_.UsbWrite(turn, dev, 8) || !usb_.UsbRead(turn, dev, 8) || !usb_.replyHas(8))
         return false;
     text.assign(reinterpret_cast<const char*>(buf.data()), 8);
     return true;
@@ -143,9 +163,10 @@ bool Qm7200Commands::ReadFirmwareName(std::string& text)
 
 void Qm7200Commands::ResetTarget()
 {
+    const LinkTurn turn = usb_.take();
     const std::pair<std::uint8_t, double> steps[3] = {{0x01, 0.1}, {0x00, 0.1}, {0x01, 2.0}};
     for (const auto& [level, seconds] : steps) {
-        if (!shortCommand(0xB5, 0x01, level, 1))
+        if (!shortCommand(turn, 0xB5, 0x01, level, 1))
             return;
         context_.waits.WaitDays(secondsToDays(seconds));
     }
@@ -153,28 +174,31 @@ void Qm7200Commands::ResetTarget()
 
 void Qm7200Commands::CloseUsb()
 {
+    // Refused, the adapter stays open: another command is using it.
+    const LinkTurn turn = usb_.take();
     Devc& dev = state_.ChipState.UsbDev;
-    if (!isOpenHandle(dev.Handle) || !dev.Opened)
+    if (!turn || !isOpenHandle(dev.Handle) || !dev.Opened)
         return;
     std::uint16_t word = 0xFFFF;
-    usb_.UsbAdapterCommand(dev, 1, word);
+    usb_.UsbAdapterCommand(turn, dev, 1, word);
     usb_.CloseUsbDevice(dev);
 }
 
 bool Qm7200Commands::SingleAdcReading(AdcResultSink* panel)
 {
-    if (usb_.commandsBlocked())
+    const LinkTurn turn = usb_.take();
+    if (!turn)
         return false;
     const std::uint8_t code = adcReadCode(definitions_.field(LinkField::CH).Value);
-    EnterCmdMode();
+    commandMode(turn, true);
     bool stored = false;
-    if (WaitAdcReady(kSingleReadingReadyMs) == 0
-        && ReadAdcData(code, definitions_.field(LinkField::SDOH).Value) == 0) {
+    if (waitAdcReady(turn, kSingleReadingReadyMs) == 0
+        && readAdcData(turn, code, definitions_.field(LinkField::SDOH).Value) == 0) {
         stored = true;
         if (panel != nullptr)
             panel->refreshAdcPanel();
     }
-    LeaveCmdMode();
+    commandMode(turn, false);
     return stored;
 }
 

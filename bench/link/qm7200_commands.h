@@ -34,6 +34,7 @@ public:
     bool ReadAdapterStatus(std::uint8_t& a, std::uint8_t& b, std::uint8_t& c);
     bool ReadFirmwareName(std::string& text);
     void ResetTarget();
+    // Signs off and closes the adapter; a refused sign-off leaves it open.
     void CloseUsb();
 
     // The ADC panel's read button: one conversion shown on the panel.
@@ -41,7 +42,10 @@ public:
     bool SingleAdcReading(AdcResultSink* panel);
 
 private:
-    bool shortCommand(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, int readLength);
+    bool shortCommand(const LinkTurn& turn, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, int readLength);
+    bool commandMode(const LinkTurn& turn, bool enter);
+    std::uint8_t waitAdcReady(const LinkTurn& turn, std::int32_t ms);
+    std::uint8_t readAdcData(const LinkTurn& turn, std::uint8_t code, std::uint8_t value);
 
     BenchContext& context_;
     BenchState& state_;

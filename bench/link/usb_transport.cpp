@@ -67,53 +67,59 @@ bool UsbTransport::GetUsbPipeInfo(Devc& dev, int pipe)
     return true;
 }
 
-bool UsbTransport::UsbWrite(Devc& dev, int length)
+bool UsbTransport::readyFor(const LinkTurn& turn, Devc& dev)
 {
-    // Refused, not failed: the adapter stays open.
-    if (state_.Busy.refuse())
+    // Refused, not failed: the adapter stays as it is.
+    if (!turn)
+        return false;
+    if (dev.Device && isOpenHandle(dev.Handle))
+        return true;
+    turn.tell(kStatusNoAdapter);
+    CloseUsbDevice(dev);
+    return false;
+}
+
+bool UsbTransport::UsbWrite(const LinkTurn& turn, Devc& dev, int length)
+{
+    if (!readyFor(turn, dev))
         return false;
     bool ok = false;
-    if (dev.Device && isOpenHandle(dev.Handle)) {
-        if (mode_ == TransferMode::Hid) {
-            const auto report = platform::packHidOutputReport(state_.UsbBuf.data(), kUsbTransferSize,
-                                                              hid_.outputReportLength);
-            ok = !report.empty()
-                && dev.Device->write(0, report.data(), report.size(), platform::kTransferTimeoutMs);
-        } else if (!isIn(dev.Pipes[kPipeOut]) && dev.Pipes[kPipeOut].EndpointAddress != 0) {
-            controlWord_ = kPipeOut;
-            const auto n = static_cast<std::size_t>(std::clamp(length, 0, kUsbBufSize));
-            ok = dev.Device->write(kPipeOut, state_.UsbBuf.data(), n, platform::kTransferTimeoutMs);
-        }
+    if (mode_ == TransferMode::Hid) {
+        const auto report = platform::packHidOutputReport(state_.UsbBuf.data(), kUsbTransferSize,
+                                                          hid_.outputReportLength);
+        ok = !report.empty() && dev.Device->write(0, report.data(), report.size(), platform::kTransferTimeoutMs);
+    } else if (!isIn(dev.Pipes[kPipeOut]) && dev.Pipes[kPipeOut].EndpointAddress != 0) {
+        controlWord_ = kPipeOut;
+        const auto n = static_cast<std::size_t>(std::clamp(length, 0, kUsbBufSize));
+        ok = dev.Device->write(kPipeOut, state_.UsbBuf.data(), n, platform::kTransferTimeoutMs);
     }
     if (!ok)
         CloseUsbDevice(dev);
     return ok;
 }
 
-bool UsbTransport::UsbRead(Devc& dev, int length)
+bool UsbTransport::UsbRead(const LinkTurn& turn, Devc& dev, int length)
 {
     lastReadCount_ = 0;
-    if (state_.Busy.refuse())
+    if (!readyFor(turn, dev))
         return false;
     bool ok = false;
-    if (dev.Device && isOpenHandle(dev.Handle)) {
-        if (mode_ == TransferMode::Hid) {
-            std::vector<std::uint8_t> report(std::max<std::size_t>(hid_.inputReportLength, 1), 0);
-            const int n = dev.Device->read(0, report.data(), report.size(), platform::kTransferTimeoutMs);
-            if (n >= 1) {
-                const int got = std::min(n - 1, kUsbTransferSize);
-                std::copy_n(report.begin() + 1, got, state_.UsbBuf.begin());
-                lastReadCount_ = got;
-                ok = true;
-            }
-        } else if (isIn(dev.Pipes[kPipeIn])) {
-            controlWord_ = kPipeIn;
-            const auto n = static_cast<std::size_t>(std::clamp(length, 0, kUsbBufSize));
-            const int got = dev.Device->read(kPipeIn, state_.UsbBuf.data(), n, platform::kTransferTimeoutMs);
-            if (got >= 0) {
-                lastReadCount_ = got;
-                ok = true;
-            }
+    if (mode_ == TransferMode::Hid) {
+        std::vector<std::uint8_t> report(std::max<std::size_t>(hid_.inputReportLength, 1), 0);
+        const int n = dev.Device->read(0, report.data(), report.size(), platform::kTransferTimeoutMs);
+        if (n >= 1) {
+            const int got = std::min(n - 1, kUsbTransferSize);
+            std::copy_n(report.begin() + 1, got, state_.UsbBuf.begin());
+            lastReadCount_ = got;
+            ok = true;
+        }
+    } else if (isIn(dev.Pipes[kPipeIn])) {
+        controlWord_ = kPipeIn;
+        const auto n = static_cast<std::size_t>(std::clamp(length, 0, kUsbBufSize));
+        const int got = dev.Device->read(kPipeIn, state_.UsbBuf.data(), n, platform::kTransferTimeoutMs);
+        if (got >= 0) {
+            lastReadCount_ = got;
+            ok = true;
         }
     }
     if (!ok)
@@ -121,27 +127,29 @@ bool UsbTransport::UsbRead(Devc& dev, int length)
     return ok;
 }
 
-bool UsbTransport::UsbAdapterCommand(Devc& dev, std::uint8_t sub, std::uint16_t& word)
+bool UsbTransport::UsbAdapterCommand(const LinkTurn& turn, Devc& dev, std::uint8_t sub, std::uint16_t& word)
 {
+    if (!turn)
+        return false;
     auto& buf = state_.UsbBuf;
     buf[0] = 0xF9;
     buf[1] = sub;
     buf[2] = static_cast<std::uint8_t>(word & 0xFF);
     buf[3] = static_cast<std::uint8_t>(word >> 8);
-    if (!UsbWrite(dev, 4) || !UsbRead(dev, 8) || !replyHas(2))
+    if (!UsbWrite(turn, dev, 4) || !UsbRead(turn, dev, 8) || !replyHas(2))
         return false;
     word = static_cast<std::uint16_t>(buf[0] + 256 * buf[1]);
     return true;
 }
 
-bool UsbTransport::CheckUsbIdentity(Devc& dev)
+bool UsbTransport::CheckUsbIdentity(const LinkTurn& turn, Devc& dev)
 {
-    if (!dev.Opened)
+    if (!turn || !dev.Opened)
         return false;
     auto& buf = state_.UsbBuf;
     buf[0] = 0xF9;
     buf[1] = 0xAC;
-    if (!UsbWrite(dev, 2) || !UsbRead(dev, 8) || !replyHas(8))
+    if (!UsbWrite(turn, dev, 2) || !UsbRead(turn, dev, 8) || !replyHas(8))
         return false;
     return std::memcmp(buf.data(), kAdapterIdentity, 8) == 0;
 }
@@ -152,31 +160,31 @@ void UsbTransport::adopt(Devc& dev, std::shared_ptr<platform::UsbDevice> device)
     dev.Handle = dev.Device ? dev.Device->handle() : kNoHandle;
 }
 
-bool UsbTransport::setUpPair(Devc& dev)
+bool UsbTransport::setUpPair(const LinkTurn& turn, Devc& dev)
 {
     auto& buf = state_.UsbBuf;
     const std::uint8_t first[4] = {0xC5, 0xFF, 0x01, 0x00};
     std::copy(std::begin(first), std::end(first), buf.begin());
-    if (!UsbWrite(dev, 4) || !UsbRead(dev, 64))
+    if (!UsbWrite(turn, dev, 4) || !UsbRead(turn, dev, 64))
         return false;
     const std::uint8_t second[4] = {0xC5, 0xFF, 0x00, 0x00};
     std::copy(std::begin(second), std::end(second), buf.begin());
-    return UsbWrite(dev, 4) && UsbRead(dev, 64);
+    return UsbWrite(turn, dev, 4) && UsbRead(turn, dev, 64);
 }
 
-bool UsbTransport::finishConnection(Devc& dev, int number, bool hid)
+bool UsbTransport::finishConnection(const LinkTurn& turn, Devc& dev, int number, bool hid)
 {
     dev.Opened = true;
     std::uint16_t word = static_cast<std::uint16_t>(number);
-    UsbAdapterCommand(dev, 1, word);
-    UsbAdapterCommand(dev, 4, word);
+    UsbAdapterCommand(turn, dev, 1, word);
+    UsbAdapterCommand(turn, dev, 4, word);
     if (hid)
-        UsbAdapterCommand(dev, 6, word);
+        UsbAdapterCommand(turn, dev, 6, word);
     // A set-up transfer that failed has closed the adapter: that is no connection.
-    return setUpPair(dev) && dev.Opened;
+    return setUpPair(turn, dev) && dev.Opened;
 }
 
-bool UsbTransport::tryBulkCandidate(Devc& dev, int number)
+bool UsbTransport::tryBulkCandidate(const LinkTurn& turn, Devc& dev, int number)
 {
     mode_ = TransferMode::Bulk;
     dev.DeviceName = "Qmusb-" + std::to_string(number);
@@ -188,7 +196,7 @@ bool UsbTransport::tryBulkCandidate(Devc& dev, int number)
             && platform::descriptorWord(d, kProductOffset) == platform::kBulkProductId
             && GetUsbPipeInfo(dev, 0) && GetUsbPipeInfo(dev, 1)) {
             std::uint16_t word = 0;
-            if (UsbAdapterCommand(dev, 2, word) && word == kHandshakeReply)
+            if (UsbAdapterCommand(turn, dev, 2, word) && word == kHandshakeReply)
                 return true;
         }
     }
@@ -196,7 +204,7 @@ bool UsbTransport::tryBulkCandidate(Devc& dev, int number)
     return false;
 }
 
-bool UsbTransport::tryHidCandidate(Devc& dev, int index)
+bool UsbTransport::tryHidCandidate(const LinkTurn& turn, Devc& dev, int index)
 {
     std::uint8_t found = 0;
     auto device = platform::Hid_GetDeviceH(backend_, found, index);
@@ -212,7 +220,7 @@ bool UsbTransport::tryHidCandidate(Devc& dev, int index)
             && attributes[2] == platform::kHidVersion) {
             mode_ = TransferMode::Hid;
             std::uint16_t word = 0;
-            if (UsbAdapterCommand(dev, 2, word) && word == kHandshakeReply)
+            if (UsbAdapterCommand(turn, dev, 2, word) && word == kHandshakeReply)
                 return true;
         }
     }
@@ -220,18 +228,21 @@ bool UsbTransport::tryHidCandidate(Devc& dev, int index)
     return false;
 }
 
-bool UsbTransport::FindUsbDevice(Devc& dev)
+bool UsbTransport::FindUsbDevice(const LinkTurn& turn, Devc& dev)
 {
-    if (isOpenHandle(dev.Handle) && CheckUsbIdentity(dev))
+    // A refused search leaves the adapter as it is.
+    if (!turn)
+        return false;
+    if (isOpenHandle(dev.Handle) && CheckUsbIdentity(turn, dev))
         return true;
     if (dev.Opened)
         return false;
     for (int n = 0; n < platform::kBulkDeviceCount; ++n)
-        if (tryBulkCandidate(dev, n))
-            return finishConnection(dev, n, false);
+        if (tryBulkCandidate(turn, dev, n))
+            return finishConnection(turn, dev, n, false);
     for (int i = 0; i < platform::kHidDeviceCount; ++i)
-        if (tryHidCandidate(dev, i))
-            return finishConnection(dev, i, true);
+        if (tryHidCandidate(turn, dev, i))
+            return finishConnection(turn, dev, i, true);
     return false;
 }
 

@@ -2,8 +2,10 @@
 // Moves 64-byte command frames between UsbBuf and the USB adapter, finds the
 // adapter (bulk devices first, then HID) and checks its handshake and
 // identity. Any failed transfer closes the adapter at once; the caller sees
-// false and the next search finds it again.
+// false and the next search finds it again. Every USB frame leaves through
+// UsbWrite, which takes the command's turn on the link (see link_busy.h).
 #include "bench/core/bench_state.h"
+#include "bench/core/link_busy.h"
 #include "platform/usb/usb_device.h"
 
 #include <cstdint>
@@ -16,6 +18,7 @@ enum class TransferMode : std::uint8_t { Bulk = 0, Hid = 1 };
 
 constexpr char kAdapterIdentity[] = "Dalvenor";
 constexpr std::uint16_t kHandshakeReply = 0xFFFF;
+inline constexpr char kStatusNoAdapter[] = "No USB adapter: command not sent";
 
 class UsbTransport {
 public:
@@ -25,11 +28,13 @@ public:
     std::shared_ptr<platform::UsbDevice> OpenUsbDevice(const std::string& name);
     bool GetUsbDescriptor(Devc& dev);
     bool GetUsbPipeInfo(Devc& dev, int pipe);
-    bool UsbWrite(Devc& dev, int length);
-    bool UsbRead(Devc& dev, int length);
-    bool UsbAdapterCommand(Devc& dev, std::uint8_t sub, std::uint16_t& word);
-    bool CheckUsbIdentity(Devc& dev);
-    bool FindUsbDevice(Devc& dev);
+    // Nothing is sent on a refused turn (the adapter stays as it is), nor
+    // to an adapter that is not open (the user is told).
+    bool UsbWrite(const LinkTurn& turn, Devc& dev, int length);
+    bool UsbRead(const LinkTurn& turn, Devc& dev, int length);
+    bool UsbAdapterCommand(const LinkTurn& turn, Devc& dev, std::uint8_t sub, std::uint16_t& word);
+    bool CheckUsbIdentity(const LinkTurn& turn, Devc& dev);
+    bool FindUsbDevice(const LinkTurn& turn, Devc& dev);
     void CloseUsbDevice(Devc& dev);
 
     // Reply bytes the last successful UsbRead put into UsbBuf (HID: the
@@ -42,19 +47,18 @@ public:
     const platform::HidAttributes& hidAttributes() const { return hid_; }
     std::uint32_t bulkControlWord() const { return controlWord_; }
 
-    // While a wait handles events the link is busy (LinkBusy): a handler
-    // that starts another link command meanwhile would build its frame in
-    // the one shared buffer. True, and the refusal reported, when that is so:
-    // the caller then sends nothing.
-    bool commandsBlocked() { return state_.Busy.refuse(); }
+    // The link for a command (refused while a wait handles events).
+    LinkTurn take(LinkAsker asker = LinkAsker::User) { return state_.Busy.take(asker); }
 
     BenchState& state() { return state_; }
 
 private:
-    bool tryBulkCandidate(Devc& dev, int number);
-    bool tryHidCandidate(Devc& dev, int index);
-    bool finishConnection(Devc& dev, int number, bool hid);
-    bool setUpPair(Devc& dev);
+    // The turn is granted and the adapter open; told to the user otherwise.
+    bool readyFor(const LinkTurn& turn, Devc& dev);
+    bool tryBulkCandidate(const LinkTurn& turn, Devc& dev, int number);
+    bool tryHidCandidate(const LinkTurn& turn, Devc& dev, int index);
+    bool finishConnection(const LinkTurn& turn, Devc& dev, int number, bool hid);
+    bool setUpPair(const LinkTurn& turn, Devc& dev);
     void adopt(Devc& dev, std::shared_ptr<platform::UsbDevice> device);
 
     BenchState& state_;

@@ -423,6 +423,11 @@ std::string TMainPanel::statusText(int panel) const
     return statusBar_->panelText(panel).toStdString();
 }
 
+void TMainPanel::paintNow()
+{
+    statusBar_->repaint();
+}
+
 // ---- File menu: the step tables of the temperature test ----------------
 
 namespace {
@@ -530,10 +535,15 @@ void TMainPanel::Menu_ReadRAMClick()
 {
     if (!forms_.QmUp)
         return;
+    // Refused while another command waits ("Link busy" is shown); a read
+    // the link has already explained (no adapter) keeps its reason.
+    const LinkTurn turn = context_.state.Busy.take();
+    if (!turn)
+        return;
     QmUpRamReadLink link(*forms_.QmUp);
     // A short reply or a silent chip is worth saying: the image is only
     // partly fresh now.
-    if (ReadRam(context_.state, link, *this) == ReadRamResult::ReadFailed)
+    if (ReadRam(context_.state, link, *this) == ReadRamResult::ReadFailed && !turn.told())
         setStatusText(0, kReadRamFailedText);
 }
 

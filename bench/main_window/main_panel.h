@@ -81,6 +81,7 @@ public:
     // StatusSink
     void setStatusText(int panel, const std::string& text) override;
     std::string statusText(int panel) const override;
+    void paintNow() override;
     platform::StatusBarPanels* StatusBar1() const { return statusBar_; }
     // The progress gauge above the status bar, shown by the measurement runs.
     QProgressBar* Gauge1() const;

@@ -1,5 +1,6 @@
 #include "bench/main_window/options_form.h"
 
+#include "bench/forms/busy_cue.h"
 #include "bench/forms/qm_base.h"
 #include "bench/chipdef/register_lists.h"
 #include "bench/files/settings_file_apply.h"
@@ -212,17 +213,28 @@ void TOption::TXParityChange()
 
 void TOption::FlukeSelectClick()
 {
-    tell(probes_->SelectFluke(FlukeCOM->currentIndex()));
+    probe("Fluke", FlukeCOM->currentIndex(), &PortProbes::SelectFluke);
 }
 
 void TOption::PowerSelectClick()
 {
-    tell(probes_->SelectPower(PowerCOM->currentIndex()));
+    probe("power supply", PowerCOM->currentIndex(), &PortProbes::SelectPower);
 }
 
 void TOption::ChamberSelectClick()
 {
-    tell(probes_->SelectChamber(ChamberCOM->currentIndex()));
+    probe("chamber", ChamberCOM->currentIndex(), &PortProbes::SelectChamber);
+}
+
+void TOption::probe(const std::string& instrument, int comIndex, PortReport (PortProbes::*select)(int))
+{
+    PortReport report;
+    {
+        // A port where nothing answers holds the windows for seconds.
+        const BusyCue cue(context_, 1, "Looking for the " + instrument + " on " + PortNameOfIndex(comIndex) + " ...");
+        report = ((*probes_).*select)(comIndex);
+    }
+    tell(report); // its box comes with the normal cursor
 }
 
 void TOption::BtCloseClick()

@@ -102,6 +102,8 @@ protected:
 
 private:
     void tell(const PortReport& report);
+    // Runs one instrument probe with the wait shown.
+    void probe(const std::string& instrument, int comIndex, PortReport (PortProbes::*select)(int));
 
     WindowDefinitionSink sink_;
     std::unique_ptr<PortProbes> probes_;

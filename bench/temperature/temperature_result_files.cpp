@@ -1,5 +1,6 @@
 #include "bench/temperature/temperature_result_files.h"
 
+#include "platform/big5_text.h"
 #include "platform/number_format.h"
 #include "platform/text_file.h"
 
@@ -22,6 +23,17 @@ constexpr std::string_view kTempChannelTitles =
     "Temp-平均值, Temp-VPP(nV), Temp-RMS Noise(nV), Temp-Enob, Temp-VPP(count), Temp-RMS Noise(count), Temp-Noise Free";
 
 constexpr int kSamplesPerLine = 16;
+
+// The titles go out in Big5, as in the analysis export: a spreadsheet that
+// opens both shows them alike.
+struct Big5Titles {
+    std::string figures, adcTemp, tempChannel;
+};
+const Big5Titles& titles() {
+    static const Big5Titles big5{platform::Utf8ToBig5(kFigureTitles), platform::Utf8ToBig5(kAdcTempTitles),
+        platform::Utf8ToBig5(kTempChannelTitles)};
+    return big5;
+}
 
 std::string f2(double value) { return platform::formatFixed(value, 2); }
 
@@ -124,7 +136,8 @@ std::string TemperatureResultFiles::FormatMeterValue(double value) {
 std::string TemperatureResultFiles::RunFileText(const TemperatureResultSource& source) {
     std::string out;
     out += ", , "; out += S; out += "Test #0"; out += S; out += S; out += S; out += kEol;
-    out += source.TemperatureTitle; out += S; out += source.HumidityTitle; out += S; out += " ,"; out += kFigureTitles; out += kEol;
+    out += platform::Utf8ToBig5(source.TemperatureTitle); out += S; out += platform::Utf8ToBig5(source.HumidityTitle); out += S;
+    out += " ,"; out += titles().figures; out += kEol;
     for (int t = 1; t <= source.TempCount; ++t) {
         for (int k = 1; k <= source.StepCount; ++k) {
             appendPlanValues(out, source.Store, t);
@@ -140,9 +153,9 @@ std::string TemperatureResultFiles::SummaryFileText(const TemperatureResultSourc
     std::string out;
     out += "Test #"; out += std::to_string(testNumber); out += S; out += S; out += S; out += kEol;
     if (source.AdcAndTemp) {
-        out += kAdcTempTitles;
+        out += titles().adcTemp;
     } else {
-        out += " ,"; out += kFigureTitles;
+        out += " ,"; out += titles().figures;
     }
     out += kEol;
     for (int t = 1; t <= source.TempCount; ++t) {
@@ -188,12 +201,12 @@ std::string TemperatureResultFiles::FullSampleFileText(const FullSampleSource& s
         appendSampleLines(out, source.AdcSamples, wholeNumber);
     else
         appendSampleLines(out, source.GridSamples, [](std::int64_t v) { return std::to_string(v); });
-    out += kFigureTitles; out += kEol;
+    out += titles().figures; out += kEol;
     appendSlots(out, source.Slots, {4, 6, 7, 8, 9, 10, 11});
     out += C; out += std::to_string(source.Threshold); out += kEol;
     if (source.AdcAndTemp) {
         appendSampleLines(out, source.TempSamples, wholeNumber);
-        out += kTempChannelTitles; out += kEol;
+        out += titles().tempChannel; out += kEol;
         appendSlots(out, source.Slots, {12, 14, 15, 16, 17, 18, 19});
         out += kEol;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The temperature test's comma-separated result files in the program folder:
 // the run file, the summary and meter files rewritten after every step, and
-// one full sample file per step in "TEMP/". Every file is rewritten whole from
+// one full sample file per step in "TEMP/". Their Chinese titles are in Big5,
+// like those of the analysis export. Every file is rewritten whole from
 // the stores and replaced atomically, so a failed write keeps the old file;
 // failures come back to the caller with a message, never silently.
 #include "bench/core/chip_state.h"

@@ -35,6 +35,31 @@ const std::string& cell(const RegisterStepTable::Row& row, int column)
     return row[static_cast<std::size_t>(column)];
 }
 
+std::string stepName(int tempIndex, int step)
+{
+    return "temperature " + std::to_string(tempIndex) + ", step " + std::to_string(step);
+}
+
+// A paragraph of the end-of-run message: a title and the steps it concerns,
+// at most a screenful of them.
+void appendList(std::string& message, const std::string& title, const std::vector<std::string>& items)
+{
+    constexpr std::size_t kShown = 12;
+    if (items.empty())
+        return;
+    message += (message.empty() ? "" : "\n") + title;
+    for (std::size_t i = 0; i < items.size() && i < kShown; ++i)
+        message += "\n" + items[i];
+    if (items.size() > kShown)
+        message += "\n... and " + std::to_string(items.size() - kShown) + " more";
+}
+
+void appendLine(std::string& message, const std::string& line)
+{
+    if (!line.empty())
+        message += (message.empty() ? "" : "\n") + line;
+}
+
 } // namespace
 
 TemperatureRun::TemperatureRun(BenchContext& context, TemperatureRunLink& link, TemperatureRunAnalysis& analysis,
@@ -76,13 +101,14 @@ void TemperatureRun::pump()
         running_ = false;
 }
 
-void TemperatureRun::begin(const TemperatureRunSetup& setup)
+void TemperatureRun::begin(const char* name, const TemperatureRunSetup& setup)
 {
+    name_ = name;
     setup_ = setup;
     stableMinutes_ = ParseInteger(setup.StableMinutesText).value_or(0);
-    Measure = setup.Measure;
-    AdcAndTemp = setup.AdcAndTemp;
-    notes_.clear();
+    endedEarly_ = false;
+    uncaptured_.clear();
+    calibratorSilent_.clear();
     // TESTINI
     running_ = true;
     TempIndex = 1;
@@ -97,7 +123,7 @@ void TemperatureRun::RunChamber(const TemperatureRunSetup& setup)
 {
     if (running_)
         return;
-    begin(setup);
+    begin("T-Begin", setup);
     std::string failure;
     try {
         failure = chamberLoop();
@@ -111,7 +137,7 @@ void TemperatureRun::RunBench(const TemperatureRunSetup& setup)
 {
     if (running_)
         return;
-    begin(setup);
+    begin("T-Test", setup);
     std::string failure;
     try {
         while (running_ && TempIndex <= TempCount)
@@ -131,6 +157,7 @@ std::string TemperatureRun::chamberLoop()
         waitMs(kRetryMs);
         if (!protocols_.ChamberRun()) {
             view_.ShowMessage(kChamberRunErrorText, true);
+            endedEarly_ = true;
             return {};
         }
     }
@@ -146,9 +173,11 @@ std::string TemperatureRun::chamberLoop()
             if (!pv)
                 return readFailure;
             status(1, platform::formatFixed(*pv / 10.0, 2));
+            // Looked at in the band too: a temperature that swings in and out
+            // at every read never reaches the stability wait's own look.
+            if (!running_)
+                return {};
             if (std::fabs(*pv - target) >= kBandTenths) {
-                if (!running_)
-                    return {};
                 waitMs(kRetryMs);
                 continue;
             }
@@ -184,21 +213,45 @@ std::string TemperatureRun::chamberLoop()
 
 void TemperatureRun::finish(const std::string& failure)
 {
+    const bool finished = running_ && failure.empty() && !endedEarly_ && TempIndex > TempCount;
+    const bool stopped = failure.empty() && !endedEarly_ && !finished;
     running_ = false;
     view_.RunStateChanged(false);
-    std::string message = failure;
-    const ResultFileOutcome run = TemperatureResultFiles(context_.programFolder).SaveOutA(resultSource());
-    if (!run.Ok)
-        message += (message.empty() ? "" : "\n") + run.Error;
-    protocols_.ChamberStop();
-    FlukeSTBY();
-    if (!notes_.empty()) {
-        message += (message.empty() ? "" : "\n") + std::string("Not captured (no USB adapter):");
-        for (const std::string& note : notes_)
-            message += "\n" + note;
-    }
+    std::string message = closingProblems();
+    appendLine(message, failure);
+    appendList(message, "The calibrator did not answer at:", calibratorSilent_);
+    appendList(message, "Not captured (no USB adapter):", uncaptured_);
+
+    // Short enough for its third of the status bar.
+    std::string ending = std::string(name_) + (finished ? " finished" : stopped ? " stopped" : " ended early");
+    if (!message.empty())
+        ending += " - see the message";
+    else if (finished)
+        ending += ": " + std::to_string(TempCount) + " temperatures, " + std::to_string(StepCount) + " steps";
+    status(1, ending);
     if (!message.empty())
         view_.ShowMessage(message, false);
+}
+
+// The closing steps, and what each one that did not reach its instrument
+// leaves behind; the calibrator first, as it may still drive its output.
+std::string TemperatureRun::closingProblems()
+{
+    const ResultFileOutcome run
+        = TemperatureResultFiles(context_.programFolder).SaveOutA(resultSource(view_.Options().AdcAndTemp));
+    const bool chamberStopped = protocols_.ChamberStop();
+    const bool calibratorAnswered = FlukeSTBY();
+
+    std::string problems;
+    if (!calibratorAnswered && state_.FlukePort.Opened)
+        appendLine(problems, "The calibrator did not answer STBY: it may still be operating with its output on. "
+                             "Put it to standby at the instrument.");
+    if (!chamberStopped && state_.ChamberPort.Opened)
+        appendLine(problems, "The chamber did not confirm its stop command: it may still be running. "
+                             "Stop it at its controller.");
+    if (!run.Ok)
+        appendLine(problems, "The run file was not written: " + run.Error);
+    return problems;
 }
 
 double TemperatureRun::planValue(int row, int column) const
@@ -250,8 +303,6 @@ void TemperatureRun::TTESTCOM()
         runStep(k);
         if (!running_)
             break;
-        if (setup_.FullFile)
-            saveFullSampleFile();
     }
     ++TempIndex;
 }
@@ -286,15 +337,16 @@ void TemperatureRun::runStep(int k)
             if (!protocols_.SendQuery(state_.PowerPort, "OUTP ON", reply))
                 protocols_.SendQuery(state_.PowerPort, "OUTP ON", reply);
         }
-        waitMs(ParseInteger(setup_.PowerDelayText).value_or(kPowerDelayFallbackMs));
+        waitMs(ParseInteger(view_.Options().PowerDelayText).value_or(kPowerDelayFallbackMs));
         status(0, power->Step + " - " + power->Command);
     }
 
     // 3. Calibrator command, sent again once when no reply line came.
     const InstrumentStepRow* fluke = step(setup_.Fluke, k);
     if (fluke && state_.FlukePort.Opened) {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            if (!setup_.FlukeNoInit) {
+        bool answered = false;
+        for (int attempt = 0; attempt < 2 && !answered; ++attempt) {
+            if (!view_.Options().FlukeNoInit) {
                 protocols_.SendText(state_.FlukePort, "STBY");
                 protocols_.SendText(state_.FlukePort, "\r");
             }
@@ -302,11 +354,10 @@ void TemperatureRun::runStep(int k)
             protocols_.SendText(state_.FlukePort, "\r");
             waitMs(kCalibratorReplyMs);
             state_.Serial.TxBuffer.fill(0);
-            const int length = protocols_.ReadLine(state_.FlukePort);
-            status(2, protocols_.LineText(length));
-            if (length > 0)
-                break;
+            answered = showCalibratorReply(protocols_.ReadLine(state_.FlukePort));
         }
+        if (!answered)
+            noteCalibratorSilence(k);
     }
 
     // 4. Registers.
@@ -318,8 +369,8 @@ void TemperatureRun::runStep(int k)
 
     // 5. Calibrator output on.
     if (fluke && !StartsWithNoCase(fluke->Command, "STBY")) {
-        if (!FlukeOPER())
-            FlukeOPER();
+        if (!FlukeOPER() && !FlukeOPER())
+            noteCalibratorSilence(k);
     }
 
     // 6. Let the instruments settle.
@@ -339,19 +390,20 @@ void TemperatureRun::runStep(int k)
     }
 
     // 8. Capture.
-    if (Measure != RunMeasure::Meters) {
+    const TemperatureRunOptions capture = view_.Options();
+    if (capture.Measure != RunMeasure::Meters) {
         const std::string& refVolt = cell(row, RegisterStepTable::kAcmColumn);
         analysis_->SetRefVoltText(refVolt);
         bool captured = false;
         if (link_->AdapterOpen())
-            captured = AdcAndTemp ? analysis_->CatchACDCOMSH(refVolt) : analysis_->CatchACDCOM(refVolt);
+            captured = capture.AdcAndTemp ? analysis_->CatchACDCOMSH(refVolt) : analysis_->CatchACDCOM(refVolt);
         else
-            notes_.push_back("temperature " + std::to_string(TempIndex) + ", step " + std::to_string(k));
+            uncaptured_.push_back(stepName(TempIndex, k));
         copyFigures(k, captured);
     }
 
     // 9. Meters.
-    if (Measure != RunMeasure::Adc)
+    if (view_.Options().Measure != RunMeasure::Adc)
         measureMeters(k);
 
     // 10. Result grid and summary files.
@@ -359,6 +411,10 @@ void TemperatureRun::runStep(int k)
     analysis_->SetCaptureButtonEnabled(true);
     if (const std::string problem = SaveData(); !problem.empty())
         throw RunError(problem);
+
+    // 12. The full sample file, of the kind of capture this step made.
+    if (running_ && view_.Options().FullFile)
+        saveFullSampleFile(capture.AdcAndTemp);
 }
 
 void TemperatureRun::copyFigures(int k, bool captured)
@@ -406,13 +462,13 @@ void TemperatureRun::measureMeters(int k)
     }
 }
 
-TemperatureResultSource TemperatureRun::resultSource() const
+TemperatureResultSource TemperatureRun::resultSource(bool adcAndTemp) const
 {
     TemperatureResultSource source{store_, meters_};
     source.TempCount = TempCount;
     source.StepCount = StepCount;
     source.Threshold = analysis_->SpikeThreshold();
-    source.AdcAndTemp = AdcAndTemp;
+    source.AdcAndTemp = adcAndTemp;
     source.TemperatureTitle = setup_.TemperatureTitle;
     source.HumidityTitle = setup_.HumidityTitle;
     return source;
@@ -420,19 +476,20 @@ TemperatureResultSource TemperatureRun::resultSource() const
 
 std::string TemperatureRun::SaveData()
 {
-    const SaveDataOutcome outcome
-        = TemperatureResultFiles(context_.programFolder).ENSaveClick(resultSource(), Measure != RunMeasure::Adc);
+    const TemperatureRunOptions options = view_.Options();
+    const SaveDataOutcome outcome = TemperatureResultFiles(context_.programFolder)
+                                        .ENSaveClick(resultSource(options.AdcAndTemp), options.Measure != RunMeasure::Adc);
     std::string problem = outcome.Summary.Ok ? std::string() : outcome.Summary.Error;
     if (outcome.Meters && !outcome.Meters->Ok)
         problem += (problem.empty() ? "" : "\n") + outcome.Meters->Error;
     return problem;
 }
 
-void TemperatureRun::saveFullSampleFile()
+void TemperatureRun::saveFullSampleFile(bool pairCapture)
 {
     FullSampleSource source;
-    source.AdcAndTemp = AdcAndTemp;
-    if (AdcAndTemp) {
+    source.AdcAndTemp = pairCapture;
+    if (pairCapture) {
         source.AdcSamples = analysis_->AdcChannelSamples();
         source.TempSamples = analysis_->TempChannelSamples();
     } else {
@@ -462,9 +519,22 @@ bool TemperatureRun::calibratorWord(const char* word)
     protocols_.SendText(state_.FlukePort, "\r");
     waitMs(kCalibratorReplyMs);
     state_.Serial.TxBuffer.fill(0);
-    const int length = protocols_.ReadLine(state_.FlukePort);
-    status(2, protocols_.LineText(length));
+    return showCalibratorReply(protocols_.ReadLine(state_.FlukePort));
+}
+
+bool TemperatureRun::showCalibratorReply(int length)
+{
+    status(2, length > 0 ? protocols_.LineText(length) : std::string(kCalibratorSilentText));
     return length > 0;
+}
+
+void TemperatureRun::noteCalibratorSilence(int k)
+{
+    if (!state_.FlukePort.Opened)
+        return; // no calibrator chosen: nothing to answer
+    std::string step = stepName(TempIndex, k);
+    if (calibratorSilent_.empty() || calibratorSilent_.back() != step)
+        calibratorSilent_.push_back(std::move(step));
 }
 
 bool TemperatureRun::FlukeSTBY()

@@ -6,7 +6,9 @@
 // registers, the trigger, the capture and the meters, keeps the figures in
 // the result and meter stores and rewrites the result files. Whatever ends a
 // run (the last row, "Stop", a failed instrument, an error), the closing
-// steps run: run file, chamber stop, calibrator standby, controls enabled.
+// steps run: run file, chamber stop, calibrator standby, controls enabled;
+// the status bar then says how the run ended, and a message names whatever
+// did not happen (a closing step that did not reach its instrument first).
 #include "bench/core/bench_context.h"
 #include "bench/files/step_table_records.h"
 #include "bench/instruments/instrument_protocols.h"
@@ -25,8 +27,9 @@ namespace qm::bench {
 // What each step measures (the items of the "CADCBRY" list).
 enum class RunMeasure { AdcAndMeters = 0, Adc = 1, Meters = 2 };
 
-// Everything a run is defined by, taken from the controls when it starts.
-// The controls that define it stay disabled until it ends.
+// What a run is defined by, taken from the controls when it starts: the
+// plan, the step tables and the stability time, whose controls stay disabled
+// until it ends.
 struct TemperatureRunSetup {
     std::vector<PlanRowTexts> Plan; // plan rows 1..n, columns 1 to 4
     RegisterStepTable Registers;
@@ -34,13 +37,18 @@ struct TemperatureRunSetup {
     InstrumentStepTable Power;
     int ModeRows = kDefaultStepRows;
     std::string StableMinutesText = "20";
+    std::string TemperatureTitle = "溫度";
+    std::string HumidityTitle = "濕度";
+};
+
+// The run choices the user may change while a run goes on: the run reads
+// them afresh wherever a step uses them, as the controls stand then.
+struct TemperatureRunOptions {
     std::string PowerDelayText = "2000";
     RunMeasure Measure = RunMeasure::Adc;
     bool FullFile = false;
     bool FlukeNoInit = false;
     bool AdcAndTemp = false;
-    std::string TemperatureTitle = "溫度";
-    std::string HumidityTitle = "濕度";
 };
 
 // What the run shows on its form.
@@ -51,11 +59,15 @@ public:
     virtual void PrepareResults(int planRows, int steps) = 0;
     virtual void ShowResult(int step, int planRow, const std::string& text) = 0;
     virtual void RunStateChanged(bool running) = 0;
+    // The run choices as the controls hold them now.
+    virtual TemperatureRunOptions Options() const = 0;
     // A message box; `runError` is the chamber's run-command failure box.
     virtual void ShowMessage(const std::string& text, bool runError) = 0;
 };
 
 inline constexpr char kChamberRunErrorText[] = "溫控廂 RUN ERROR!!!!!!!";
+// Status panel 2 when the calibrator sent no line back.
+inline constexpr char kCalibratorSilentText[] = "No answer from the calibrator";
 
 class TemperatureRun {
 public:
@@ -87,8 +99,9 @@ public:
     // The range-lock sequence for the two lock boxes.
     void RangeLock(bool lock3V, bool lock330mV);
 
-    // "SaveData": the summary file and, unless only the ADC is measured, the
-    // meter file; an empty text when both were written.
+    // "SaveData" and the end of every step: the summary file and, unless only
+    // the ADC is measured, the meter file, as the choices stand now; an empty
+    // text when both were written.
     std::string SaveData();
 
     // Rewrites the result grid from the store (rows and steps of the last run).
@@ -106,13 +119,12 @@ public:
     int FileCounter = 0;
     // The trigger wait of the last step whose delay cell held an integer.
     int TriggerSeconds = 0;
-    RunMeasure Measure = RunMeasure::Adc;
-    bool AdcAndTemp = false;
 
 private:
-    void begin(const TemperatureRunSetup& setup);
+    void begin(const char* name, const TemperatureRunSetup& setup);
     std::string chamberLoop();
     void finish(const std::string& failure);
+    std::string closingProblems();
     void TTESTCOM();
     void runStep(int k);
     bool LoadTemp();
@@ -121,9 +133,12 @@ private:
     double planValue(int row, int column) const;
     void measureMeters(int k);
     void copyFigures(int k, bool captured);
-    void saveFullSampleFile();
+    void saveFullSampleFile(bool pairCapture);
     bool calibratorWord(const char* word);
-    TemperatureResultSource resultSource() const;
+    // Shows the calibrator's reply line (of `length` bytes) in status panel 2; true when one came.
+    bool showCalibratorReply(int length);
+    void noteCalibratorSilence(int k);
+    TemperatureResultSource resultSource(bool adcAndTemp) const;
     void status(int panel, const std::string& text);
     void waitMs(std::int64_t ms);
     void pump();
@@ -138,9 +153,14 @@ private:
     MeterReadings meters_;
     TemperatureRunSetup setup_;
     bool running_ = false;
+    // The run ended for a failure, not by its last step or "Stop".
+    bool endedEarly_ = false;
+    const char* name_ = "";
     int stableMinutes_ = 0;
-    // Steps whose capture could not run; told once the run has ended.
-    std::vector<std::string> notes_;
+    // Steps whose capture could not run, and steps at which the calibrator
+    // did not answer; told once the run has ended.
+    std::vector<std::string> uncaptured_;
+    std::vector<std::string> calibratorSilent_;
 };
 
 } // namespace qm::bench

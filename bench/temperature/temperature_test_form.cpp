@@ -429,19 +429,31 @@ TemperatureRunSetup TTMP::SetupFromControls()
     if (forms_.FPower)
         setup.Power = forms_.FPower->Steps();
     setup.StableMinutesText = Edit2->text().toStdString();
-    setup.PowerDelayText = PDlyT->text().toStdString();
-    setup.Measure = static_cast<RunMeasure>(std::max(CADCBRY->currentIndex(), 0));
-    setup.FullFile = CHFULL->isChecked();
-    setup.FlukeNoInit = FkNOINT->isChecked();
-    setup.AdcAndTemp = ChADCTemp->isChecked();
     setup.TemperatureTitle = TMPGrid->Cells(1, 0).toStdString();
     setup.HumidityTitle = TMPGrid->Cells(2, 0).toStdString();
     return setup;
 }
 
+TemperatureRunOptions TTMP::Options() const
+{
+    TemperatureRunOptions options;
+    options.PowerDelayText = PDlyT->text().toStdString();
+    options.Measure = static_cast<RunMeasure>(std::max(CADCBRY->currentIndex(), 0));
+    options.FullFile = CHFULL->isChecked();
+    options.FlukeNoInit = FkNOINT->isChecked();
+    options.AdcAndTemp = ChADCTemp->isChecked();
+    return options;
+}
+
 void TTMP::startRunWith(void (TemperatureRun::*run)(const TemperatureRunSetup&))
 {
     if (run_->Running())
+        return;
+    // Clicked inside another command's wait (a capture, say), the run's
+    // first step would sign the adapter off under that command: refused, and
+    // "Link busy" shown. The run holds the link until it ends.
+    const LinkTurn turn = context_.state.Busy.take();
+    if (!turn)
         return;
     const TemperatureRunSetup setup = SetupFromControls();
     if (const std::string refusal = TemperatureRun::CheckSetup(setup); !refusal.empty()) {
@@ -544,7 +556,7 @@ void TTMP::ShowResult(int step, int planRow, const std::string& value)
 
 void TTMP::RunStateChanged(bool running)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{TBg, TTest, TMPCNTSET, EModenum, TMPGrid, RegChg})
+    for (QWidget* w : std::initializer_list<QWidget*>{TBg, TTest, TMPCNTSET, EModenum, TMPGrid, RegChg, Edit2})
         w->setEnabled(!running);
     if (forms_.FLUKE)
         forms_.FLUKE->SetStepsEditable(!running);

@@ -2,8 +2,10 @@
 // TTMP, the "Temperature Test" form: the plan of chamber temperatures, the
 // register-step grid, the run buttons and the per-temperature result grid.
 // The run itself is a TemperatureRun; this form gives it the plan and step
-// tables, shows what it reports, and keeps every control that defines a run
-// disabled while one is in progress. Its one-second timer repaints the result
+// tables, shows what it reports, and keeps the controls of the plan, the
+// steps and the stability time disabled while one is in progress; the run
+// choices (power delay, what is measured, the three boxes) stay open, and
+// the run reads them afresh at every step. Its one-second timer repaints the result
 // grid from the moment the main menu shows the form until the form closes.
 #include "bench/files/settings_file.h"
 #include "bench/files/step_table_records.h"
@@ -106,6 +108,7 @@ public:
     void PrepareResults(int planRows, int steps) override;
     void ShowResult(int step, int planRow, const std::string& text) override;
     void RunStateChanged(bool running) override;
+    TemperatureRunOptions Options() const override;
     void ShowMessage(const std::string& text, bool runError) override;
 
 private:

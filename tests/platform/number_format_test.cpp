@@ -1,7 +1,5 @@
 #include "platform/number_format.h"
 
-#include "tests/support/temp_dir.h"
-
 #include <ostream>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
 #include <limits>
 #include <string>
 
@@ -103,26 +103,50 @@ TEST(ParseDouble, ReadsBackWhatFormatFixedWrote)
 
 // The user may run the programs in a locale that writes "1,5": numbers in
 // files and on screen must not change with it.
+constexpr char kCommaLocale[] = "de_DE.ISO-8859-1";
+
+// Where no installed locale writes a decimal comma, one is made once per
+// build tree (localedef comes with the C library's locale sources). An
+// 8-bit one holds all the number format needs and builds far faster than a
+// UTF-8 one.
+bool MakeCommaLocale(const std::filesystem::path& folder)
+{
+    if (std::filesystem::exists(folder / kCommaLocale / "LC_NUMERIC"))
+        return true;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string partial = (folder / ".making-XXXXXX").string();
+    if (!::mkdtemp(partial.data()))
+        return false;
+    const std::string command = std::string("localedef -i de_DE -f ISO-8859-1 '") + partial + "/" + kCommaLocale
+        + "' >/dev/null 2>&1";
+    // localedef warns (exit status 1) about things the number format never uses.
+    const int status = std::system(command.c_str());
+    const bool made = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) <= 1
+        && std::filesystem::exists(std::filesystem::path(partial) / kCommaLocale / "LC_NUMERIC");
+    // Another test run may have finished it first: either copy will do.
+    if (made)
+        std::filesystem::rename(std::filesystem::path(partial) / kCommaLocale, folder / kCommaLocale, ec);
+    std::filesystem::remove_all(partial, ec);
+    return std::filesystem::exists(folder / kCommaLocale / "LC_NUMERIC");
+}
+
 class CommaLocale : public ::testing::Test {
 protected:
     void SetUp() override
     {
         saved_ = std::setlocale(LC_ALL, nullptr);
-        if (std::setlocale(LC_ALL, "de_DE.UTF-8"))
-            return;
-        // Not installed: build it into a private folder. localedef comes with
-        // the C library's locale sources; without them the case is skipped.
-        const std::string out = dir_.path().string() + "/de_DE.UTF-8";
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + out + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) {
+        for (const char* installed : {"de_DE.UTF-8", "de_DE.ISO-8859-1", "de_DE"})
+            if (std::setlocale(LC_ALL, installed))
+                return;
+        if (!MakeCommaLocale(QM_TEST_LOCALE_DIR))
             GTEST_SKIP() << "no locale with a decimal comma could be made (localedef and de_DE sources needed)";
-        }
         const char* old = std::getenv("LOCPATH");
         if (old)
             savedLocPath_ = old;
         hadLocPath_ = old != nullptr;
-        ::setenv("LOCPATH", dir_.path().c_str(), 1);
-        if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        ::setenv("LOCPATH", QM_TEST_LOCALE_DIR, 1);
+        if (!std::setlocale(LC_ALL, kCommaLocale))
             GTEST_SKIP() << "the generated locale with a decimal comma could not be selected";
     }
 
@@ -136,7 +160,6 @@ protected:
     }
 
 private:
-    test::TempDir dir_;
     std::string saved_;
     std::string savedLocPath_;
     bool hadLocPath_ = false;

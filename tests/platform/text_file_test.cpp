@@ -1,5 +1,6 @@
 #include "platform/text_file.h"
 
+#include "tests/support/fifo_peer.h"
 #include "tests/support/temp_dir.h"
 
 #include <ostream>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qm::platform {
 namespace {
@@ -156,23 +158,73 @@ TEST_F(TextFiles, WritingThroughALinkKeepsTheLink)
     EXPECT_EQ(bytesOf(dir.file("real/QmADC.cfg")), "new\r\n");
 }
 
-TEST_F(TextFiles, OnlyRegularFilesWithinTheLimitAreRead)
+TEST_F(TextFiles, WritingThroughARelativeLinkKeepsTheLinkAndWritesItsTarget)
 {
-    // A FIFO nobody writes to would block an ordinary open for ever.
-    ASSERT_EQ(::mkfifo(dir.file("QmADC.cfg").c_str(), 0600), 0);
+    // Links as a user makes them, relative to the link's own folder (never
+    // to the program's working folder).
+    struct Case {
+        const char* link;
+        const char* target;      // as stored in the link
+        const char* targetFile;  // where that is, from dir
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"QmADC.cfg", "real/QmADC.cfg", "real/QmADC.cfg", true},
+        {"sub/StepADC.txt", "../real/StepADC.txt", "real/StepADC.txt", true},
+        {"QmTEMPA.CSV", "real/QmTEMPA.CSV", "real/QmTEMPA.CSV", false}, // not written yet
+    };
+    fs::create_directory(dir.file("real"));
+    fs::create_directory(dir.file("sub"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        if (c.targetExists)
+            put(dir.file(c.targetFile), "old\r\n");
+        fs::create_symlink(c.target, dir.file(c.link));
+        std::string error;
+        ASSERT_TRUE(writeTextLines(dir.file(c.link), {"new"}, kCrLf, &error)) << error;
+        EXPECT_TRUE(fs::is_symlink(dir.file(c.link)));
+        EXPECT_EQ(fs::read_symlink(dir.file(c.link)), c.target);
+        EXPECT_EQ(bytesOf(dir.file(c.targetFile)), "new\r\n");
+    }
+    // Links that lead round in a circle name no file, and stay as they are.
+    fs::create_symlink("loop-b", dir.file("loop-a"));
+    fs::create_symlink("loop-a", dir.file("loop-b"));
     std::string error;
-    EXPECT_FALSE(readTextLines(dir.file("QmADC.cfg"), &error).has_value());
-    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_FALSE(writeTextLines(dir.file("loop-a"), {"new"}, kCrLf, &error));
+    EXPECT_NE(error.find("loop-a"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_symlink(dir.file("loop-a")));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"QmADC.cfg", "QmTEMPA.CSV", "loop-a", "loop-b", "real", "sub"}));
+}
 
+TEST_F(TextFiles, AFifoIsNeverOpened)
+{
+    // A FIFO nobody writes to (or reads from) would block an ordinary open
+    // for ever; the peer lets such an open through and tells of it.
+    std::string error;
+    {
+        test::FifoPeer peer(dir.file("QmADC.cfg"), test::FifoPeer::Side::Writer);
+        ASSERT_TRUE(peer.created());
+        EXPECT_FALSE(readTextLines(dir.file("QmADC.cfg"), &error).has_value());
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+        EXPECT_FALSE(peer.opened());
+    }
+    test::FifoPeer peer(dir.file("QmADC.csv"), test::FifoPeer::Side::Reader);
+    ASSERT_TRUE(peer.created());
+    error.clear();
+    EXPECT_FALSE(writeFileAtomically(dir.file("QmADC.csv"), "1, 2\r\n", &error));
+    EXPECT_NE(error.find("QmADC.csv is not a regular file"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_fifo(dir.file("QmADC.csv")));
+    EXPECT_FALSE(peer.opened());
+}
+
+TEST_F(TextFiles, OnlyFilesWithinTheLimitAreRead)
+{
     // A sparse file just over the limit costs no disk space.
+    std::string error;
     put(dir.file("StepADC.txt"), "");
     fs::resize_file(dir.file("StepADC.txt"), kMaxTextFileSize + 1);
     EXPECT_FALSE(readFileBytes(dir.file("StepADC.txt"), &error).has_value());
     EXPECT_NE(error.find("larger than"), std::string::npos) << error;
-
-    // Nor is the FIFO replaced by a write.
-    EXPECT_FALSE(writeTextLines(dir.file("QmADC.cfg"), {"new"}, kCrLf, &error));
-    EXPECT_TRUE(fs::is_fifo(dir.file("QmADC.cfg")));
 
     fs::resize_file(dir.file("StepADC.txt"), kMaxTextFileSize);
     EXPECT_EQ(readFileBytes(dir.file("StepADC.txt")).value().size(), kMaxTextFileSize);
@@ -225,6 +277,96 @@ TEST_F(TextFiles, StaleTemporaryFilesOfOurPatternAreRemoved)
                              ".QmADC.cfg.tmp-q1w2e3", ".x.tmp-abcdef", ".y.tmp-abcdef", "QmADC.cfg",
                              "QmADC.cfg.tmp-a1B2c3"}));
     EXPECT_EQ(bytesOf(dir.file("QmADC.cfg")), "partial");
+}
+
+TEST_F(TextFiles, AStaleTemporaryOfAnotherUserIsLeftAlone)
+{
+    put(dir.file(".QmADC.cfg.tmp-a1B2c3"), "theirs");
+    fs::last_write_time(dir.file(".QmADC.cfg.tmp-a1B2c3"), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const uid_t other = ::geteuid() + 4242;
+    if (::chown(dir.file(".QmADC.cfg.tmp-a1B2c3").c_str(), other, static_cast<gid_t>(-1)) != 0)
+        GTEST_SKIP() << "only a privileged user can hand a file to another owner";
+    EXPECT_EQ(removeStaleTemporaryFiles(dir.path()), 0);
+    EXPECT_EQ(bytesOf(dir.file(".QmADC.cfg.tmp-a1B2c3")), "theirs");
+}
+
+// A library that writes only to a file it opens by name: it is given a
+// temporary beside the target, whose contents then take the target's place.
+class ProducedFiles : public TextFiles {
+protected:
+    FileProducer writing(const std::string& bytes)
+    {
+        return [this, bytes](const fs::path& temporary, std::string&) {
+            given.push_back(temporary);
+            std::ofstream(temporary, std::ios::binary | std::ios::trunc) << bytes;
+            return true;
+        };
+    }
+
+    std::vector<fs::path> given;
+};
+
+TEST_F(ProducedFiles, ReplaceTheFileWholeKeepingItsMode)
+{
+    put(dir.file("QmRAM.xlsx"), std::string(100000, 'x'));
+    ::chmod(dir.file("QmRAM.xlsx").c_str(), 0640);
+    std::string error;
+    ASSERT_TRUE(writeFileAtomicallyBy(dir.file("QmRAM.xlsx"), writing("PK-new"), &error)) << error;
+    EXPECT_EQ(bytesOf(dir.file("QmRAM.xlsx")), "PK-new");
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("QmRAM.xlsx").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0].parent_path(), dir.path());
+    EXPECT_EQ(given[0].filename().string().rfind(".QmRAM.xlsx.tmp-", 0), 0u) << given[0];
+    EXPECT_EQ(entries(), std::vector<std::string>{"QmRAM.xlsx"});
+}
+
+TEST_F(ProducedFiles, AFailedProducerLeavesTheOldFileAndNoTemporary)
+{
+    put(dir.file("QmRAM.xlsx"), "old");
+    const FileProducer halfway = [](const fs::path& temporary, std::string& why) {
+        std::ofstream(temporary, std::ios::binary | std::ios::trunc) << "PK-cut";
+        why = "the disk is full";
+        return false;
+    };
+    std::string error;
+    EXPECT_FALSE(writeFileAtomicallyBy(dir.file("QmRAM.xlsx"), halfway, &error));
+    EXPECT_NE(error.find("QmRAM.xlsx"), std::string::npos) << error;
+    EXPECT_NE(error.find("the disk is full"), std::string::npos) << error;
+    EXPECT_EQ(bytesOf(dir.file("QmRAM.xlsx")), "old");
+    EXPECT_EQ(entries(), std::vector<std::string>{"QmRAM.xlsx"});
+
+    // Nor is a new file left behind.
+    EXPECT_FALSE(writeFileAtomicallyBy(dir.file("new.xlsx"), halfway, &error));
+    EXPECT_EQ(entries(), std::vector<std::string>{"QmRAM.xlsx"});
+}
+
+TEST_F(ProducedFiles, ARefusedTargetIsNeverProduced)
+{
+    test::FifoPeer peer(dir.file("fifo.xlsx"), test::FifoPeer::Side::Reader);
+    ASSERT_TRUE(peer.created());
+    put(dir.file("kept.xlsx"), "old");
+    ::chmod(dir.file("kept.xlsx").c_str(), 0444);
+    for (const char* name : {"fifo.xlsx", "kept.xlsx"}) {
+        SCOPED_TRACE(name);
+        std::string error;
+        EXPECT_FALSE(writeFileAtomicallyBy(dir.file(name), writing("PK"), &error));
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+    }
+    EXPECT_TRUE(given.empty());
+    EXPECT_FALSE(peer.opened());
+    EXPECT_EQ(bytesOf(dir.file("kept.xlsx")), "old");
+}
+
+TEST_F(ProducedFiles, AHardLinkedFileStaysShared)
+{
+    put(dir.file("QmRAM.xlsx"), std::string(5000, 'x'));
+    fs::create_hard_link(dir.file("QmRAM.xlsx"), dir.file("backup.xlsx"));
+    ASSERT_TRUE(writeFileAtomicallyBy(dir.file("QmRAM.xlsx"), writing("PK-new")));
+    EXPECT_EQ(bytesOf(dir.file("backup.xlsx")), "PK-new");
+    EXPECT_EQ(fs::hard_link_count(dir.file("QmRAM.xlsx")), 2u);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"QmRAM.xlsx", "backup.xlsx"}));
 }
 
 } // namespace

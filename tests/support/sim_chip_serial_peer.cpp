@@ -6,6 +6,10 @@ namespace qm::test {
 
 std::vector<std::uint8_t> SimChipSerialPeer::feed(std::span<const std::uint8_t> bytes)
 {
+    if (vanished) {
+        bytesWhileVanished += bytes.size();
+        return {};
+    }
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());
     std::vector<std::uint8_t> reply;
     for (;;) {

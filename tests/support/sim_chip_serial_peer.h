@@ -31,6 +31,10 @@ public:
     int shortReply = -1;
     // Byte that acknowledges a write frame.
     std::uint8_t writeAck = 0xAA;
+    // The chip has gone (unplugged, powered off): nothing is answered, and
+    // the bytes that still arrive are only counted.
+    bool vanished = false;
+    std::size_t bytesWhileVanished = 0;
     // The converter's stream: with adcWave set, the count query 81 answers
     // the bytes of recordsPerPoll fresh records and [82 n] sends n of them,
     // three bytes a record, low byte first.

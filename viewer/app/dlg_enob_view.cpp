@@ -170,8 +170,10 @@ bool CDlgENOBView::hasFigures() const
 
 void CDlgENOBView::ExportGrid()
 {
-    if (grid_)
-        grid_->ExportValues(figures());
+    if (!grid_)
+        return;
+    if (const auto outcome = grid_->ExportValues(figures()))
+        ShowFileStatus(*outcome);
 }
 
 void CDlgENOBView::SendClickMessage()
@@ -190,6 +192,21 @@ void CDlgENOBView::CheckProducer()
         return;
     status_ = text;
     update(QRect(kStrip.right() + 1, 0, width(), kStripHeight));
+}
+
+void CDlgENOBView::ShowFileStatus(const QString& text)
+{
+    if (text == fileStatus_)
+        return;
+    fileStatus_ = text;
+    update(QRect(kStrip.right() + 1, 0, width(), kStripHeight));
+}
+
+QString CDlgENOBView::statusText() const
+{
+    if (fileStatus_.isEmpty() || status_.isEmpty())
+        return fileStatus_ + status_;
+    return fileStatus_ + QStringLiteral("  \u2014  ") + status_;
 }
 
 // ---- tab strip ----
@@ -211,11 +228,12 @@ void CDlgENOBView::paintEvent(QPaintEvent*)
         p.drawImage(QPoint(x, kTabTop), image, QRect(0, 0, kTabWidth, kTabHeight));
         p.drawText(QPoint(x + 10, 12 + p.fontMetrics().ascent()), tabCaptions_[static_cast<std::size_t>(i)]);
     }
-    if (!status_.isEmpty()) {
+    const QString status = statusText();
+    if (!status.isEmpty()) {
         p.setPen(Qt::white);
         const QRect line(kStrip.right() + 12, 0, width() - kStrip.right() - 16, kStripHeight);
         p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   p.fontMetrics().elidedText(status_, Qt::ElideRight, line.width()));
+                   p.fontMetrics().elidedText(status, Qt::ElideRight, line.width()));
     }
 }
 

@@ -62,8 +62,12 @@ public:
     CDlgCurveDisplay* curveDialog() const { return curve_; }
     CDlgENOBGrid* gridDialog() const { return grid_; }
     bool tabSelected(int tab) const { return tabSelected_[static_cast<std::size_t>(tab)] != 0; }
-    // The status line under the tabs; empty while all is well.
-    const QString& statusText() const { return status_; }
+    // The status line beside the tabs; empty while all is well. It tells
+    // why the last file the user named was refused, and whether the
+    // producer has gone.
+    QString statusText() const;
+    // Why a file was refused, naming it; empty once one was written or loaded.
+    void ShowFileStatus(const QString& text) override;
     // Looks once whether the producer is still there (a timer does it every second).
     void CheckProducer();
 
@@ -105,6 +109,7 @@ private:
     std::uint8_t rateClass_ = 0;
     std::atomic<std::int64_t> liveSamples_ {0};
     QString status_;
+    QString fileStatus_;
     QTimer producerCheck_;
 };
 

@@ -2,9 +2,9 @@
 
 #include "viewer/link/little_endian.h"
 
-#include <fstream>
-#include <new>
-#include <system_error>
+#include "platform/text_file.h"
+
+#include <sys/stat.h>
 
 namespace qm::viewer {
 
@@ -20,6 +20,12 @@ void PutInt32(std::string& out, std::int32_t v)
 std::int32_t GetInt32(const char* p)
 {
     return static_cast<std::int32_t>(ReadLe32(reinterpret_cast<const std::uint8_t*>(p)));
+}
+
+void SetReason(std::string* reason, const std::string& text)
+{
+    if (reason)
+        *reason = text;
 }
 
 } // namespace
@@ -51,47 +57,40 @@ std::optional<std::vector<CurveRecord>> DecodeCurveRecords(std::string_view byte
     return records;
 }
 
-CurveFileStatus WriteCurveFile(const std::filesystem::path& path, std::span<const CurveRecord> records)
+CurveFileStatus WriteCurveFile(const std::filesystem::path& path, std::span<const CurveRecord> records,
+                               std::string* reason)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return CurveFileStatus::CannotOpen;
-    const std::string bytes = EncodeCurveRecords(records);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return out ? CurveFileStatus::Ok : CurveFileStatus::WriteError;
+    std::string error;
+    if (platform::writeFileAtomically(path, EncodeCurveRecords(records), &error))
+        return CurveFileStatus::Ok;
+    SetReason(reason, error);
+    return CurveFileStatus::WriteError;
 }
 
-CurveFileStatus ReadCurveFile(const std::filesystem::path& path, std::vector<CurveRecord>& records)
+CurveFileStatus ReadCurveFile(const std::filesystem::path& path, std::vector<CurveRecord>& records,
+                              std::string* reason)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
+    // Said in so many words, as it is what a user would not guess.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+        && static_cast<std::uintmax_t>(st.st_size) > kMaxCurveFileBytes) {
+        SetReason(reason, "Cannot load " + path.string() + ": it is larger than " + std::to_string(kMaxCurveFileBytes)
+                      + " bytes, the " + std::to_string(kMaxCurveRecords) + " records a curve file holds at most");
+        return CurveFileStatus::TooLarge;
+    }
+    std::string error;
+    auto bytes = platform::readFileBytes(path, &error, kMaxCurveFileBytes);
+    if (!bytes) {
+        SetReason(reason, error);
         return CurveFileStatus::CannotOpen;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return CurveFileStatus::CannotOpen;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec)
-        return CurveFileStatus::CannotOpen;
-    if (size % kCurveRecordBytes != 0)
+    }
+    auto decoded = DecodeCurveRecords(*bytes);
+    if (!decoded) {
+        SetReason(reason, "Cannot load " + path.string() + ": its " + std::to_string(bytes->size())
+                      + " bytes are not whole records of 12 bytes");
         return CurveFileStatus::BadSize;
-    std::string bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return CurveFileStatus::ReadError;
     }
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (static_cast<std::uintmax_t>(in.gcount()) != size)
-        return CurveFileStatus::ReadError;
-    try {
-        auto decoded = DecodeCurveRecords(bytes);
-        if (!decoded)
-            return CurveFileStatus::BadSize;
-        records = std::move(*decoded);
-    } catch (const std::bad_alloc&) {
-        return CurveFileStatus::ReadError;
-    }
+    records = std::move(*decoded);
     return CurveFileStatus::Ok;
 }
 

@@ -20,13 +20,17 @@ struct CurveRecord {
 };
 
 inline constexpr std::size_t kCurveRecordBytes = 12;
+// The live store's capacity, so the most that "Save" ever writes; a larger
+// file is no curve file of this program and is not read.
+inline constexpr std::size_t kMaxCurveRecords = 131072;
+inline constexpr std::size_t kMaxCurveFileBytes = kMaxCurveRecords * kCurveRecordBytes;
 
 enum class CurveFileStatus {
     Ok,
-    CannotOpen, // missing, unreadable or not creatable
+    CannotOpen, // missing, unreadable or not a regular file
     BadSize,    // size is not a multiple of 12: the file is refused
-    ReadError,
-    WriteError, // disk full or similar: the file is incomplete
+    TooLarge,   // more than kMaxCurveFileBytes: the file is refused
+    WriteError, // not a regular file, not creatable, disk full...: an existing file keeps its contents
 };
 
 // The file image of `records`.
@@ -34,9 +38,13 @@ std::string EncodeCurveRecords(std::span<const CurveRecord> records);
 // The records of a file image, or nothing when its size is not a multiple of 12.
 std::optional<std::vector<CurveRecord>> DecodeCurveRecords(std::string_view bytes);
 
-// Creates or truncates `path` and writes the records.
-CurveFileStatus WriteCurveFile(const std::filesystem::path& path, std::span<const CurveRecord> records);
-// Reads the whole file into `records`; leaves `records` untouched unless Ok.
-CurveFileStatus ReadCurveFile(const std::filesystem::path& path, std::vector<CurveRecord>& records);
+// Writes the records to `path`, replacing it only once they are all on disk.
+// Unless Ok, `reason` names the file and says why.
+CurveFileStatus WriteCurveFile(const std::filesystem::path& path, std::span<const CurveRecord> records,
+                               std::string* reason = nullptr);
+// Reads the whole file into `records`; leaves `records` untouched unless Ok,
+// and then `reason` names the file and says why. Only a regular file is opened.
+CurveFileStatus ReadCurveFile(const std::filesystem::path& path, std::vector<CurveRecord>& records,
+                              std::string* reason = nullptr);
 
 } // namespace qm::viewer

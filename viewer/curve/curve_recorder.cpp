@@ -39,12 +39,12 @@ void CurveRecorder::Clear()
     count_ = 0;
 }
 
-CurveFileStatus CurveRecorder::SaveTo(const std::filesystem::path& path)
+CurveFileStatus CurveRecorder::SaveTo(const std::filesystem::path& path, std::string* reason)
 {
     // Held across the write so that no sample appended meanwhile is dropped
     // by the reset below.
     std::lock_guard lock(mutex_);
-    const CurveFileStatus status = WriteCurveFile(path, std::span<const CurveRecord>(records_.data(), count_));
+    const CurveFileStatus status = WriteCurveFile(path, std::span<const CurveRecord>(records_.data(), count_), reason);
     if (status == CurveFileStatus::Ok)
         count_ = 0;
     return status;

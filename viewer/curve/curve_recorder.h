@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "viewer/curve/curve_file.h"
@@ -26,8 +27,9 @@ public:
     std::vector<CurveRecord> Snapshot() const;
     void Clear();
     // Writes the records in use to `path` and empties the store. When the file
-    // cannot be created or written, the records are kept for another try.
-    CurveFileStatus SaveTo(const std::filesystem::path& path);
+    // cannot be created or written, the records are kept for another try and
+    // `reason` says why.
+    CurveFileStatus SaveTo(const std::filesystem::path& path, std::string* reason = nullptr);
 
 private:
     mutable std::mutex mutex_;

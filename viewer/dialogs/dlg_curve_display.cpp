@@ -16,6 +16,9 @@
 
 namespace qm::viewer {
 
+// Every file "Save" writes can be loaded again, and nothing larger is read.
+static_assert(CurveRecorder::kCapacity == kMaxCurveRecords);
+
 namespace {
 
 struct ButtonSpec {
@@ -275,8 +278,12 @@ void CDlgCurveDisplay::SaveCurves()
     if (!name)
         return;
     // A file that cannot be created or written keeps the records for another try.
-    if (live_.SaveTo(name->toStdString()) != CurveFileStatus::Ok)
+    std::string reason;
+    if (live_.SaveTo(name->toStdString(), &reason) != CurveFileStatus::Ok) {
+        owner_.ShowFileStatus(QString::fromStdString(reason));
         return;
+    }
+    owner_.ShowFileStatus(QString());
     buttons_[kSave]->setText(QStringLiteral("Save Curve"));
     buttons_[kClear]->setEnabled(true);
     buttons_[kLoadPlay]->setEnabled(true);
@@ -296,8 +303,12 @@ void CDlgCurveDisplay::LoadCurves(bool realTime)
         return;
     ClearCurves();
     std::vector<CurveRecord> records;
-    if (ReadCurveFile(name->toStdString(), records) != CurveFileStatus::Ok)
+    std::string reason;
+    if (ReadCurveFile(name->toStdString(), records, &reason) != CurveFileStatus::Ok) {
+        owner_.ShowFileStatus(QString::fromStdString(reason));
         return;
+    }
+    owner_.ShowFileStatus(QString());
     ClearCurves();
     for (CDataShow* plot : plots_)
         plot->ClearData();

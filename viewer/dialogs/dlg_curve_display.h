@@ -39,6 +39,9 @@ public:
     virtual void ExportGrid() = 0;
     // A left press in a plot, for the producer.
     virtual void SendClickMessage() = 0;
+    // "Save", "Load" and "Load&&Play": why a file was refused, or empty once
+    // one was written or loaded.
+    virtual void ShowFileStatus(const QString& text) = 0;
 };
 
 class CDlgCurveDisplay : public QWidget, private CurvePlaybackSink {

@@ -142,16 +142,19 @@ void CDlgENOBGrid::OnRefreshTick()
     ticks_ = 0;
 }
 
-void CDlgENOBGrid::ExportValues(const EnobFigures& figures)
+std::optional<QString> CDlgENOBGrid::ExportValues(const EnobFigures& figures)
 {
     platform::FileRequest request;
     request.filter = QStringLiteral("Excel File(*.xls);;All Files(*.*)");
     request.extension = QStringLiteral("xls");
     const auto name = dialogs_.saveFileName(this, request);
     if (!name)
-        return;
+        return std::nullopt;
     const std::vector<std::int32_t> values = values_.Snapshot();
-    WriteGridExport(name->toStdString(), values, figures);
+    std::string reason;
+    if (!WriteGridExport(name->toStdString(), values, figures, &reason))
+        return QString::fromStdString(reason);
+    return QString();
 }
 
 } // namespace qm::viewer

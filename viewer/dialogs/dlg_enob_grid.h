@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace qm::platform {
 class Clock;
@@ -40,8 +41,10 @@ public:
     void AppendValue(std::int32_t value, int channel);
     // User-interface thread.
     void ClearValues();
-    // Asks for a file name and writes the export; nothing on cancel.
-    void ExportValues(const EnobFigures& figures);
+    // Asks for a file name and writes the export. Nothing when the user
+    // cancelled, else what the status line says: why the file was not
+    // written, or nothing (empty) once it was.
+    std::optional<QString> ExportValues(const EnobFigures& figures);
     // One tick of the 50 ms refresh (the timer calls it).
     void OnRefreshTick();
 

@@ -1,7 +1,8 @@
 #include "viewer/dialogs/grid_export.h"
 
+#include "platform/text_file.h"
+
 #include <charconv>
-#include <fstream>
 
 namespace qm::viewer {
 
@@ -55,15 +56,9 @@ std::string FormatGridExport(std::span<const std::int32_t> values, const EnobFig
 }
 
 bool WriteGridExport(const std::filesystem::path& path, std::span<const std::int32_t> values,
-                     const EnobFigures& figures)
+                     const EnobFigures& figures, std::string* reason)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file)
-        return false;
-    const std::string text = FormatGridExport(values, figures);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    return static_cast<bool>(file);
+    return platform::writeFileAtomically(path, FormatGridExport(values, figures), reason);
 }
 
 } // namespace qm::viewer

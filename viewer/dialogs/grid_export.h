@@ -11,8 +11,9 @@
 namespace qm::viewer {
 
 std::string FormatGridExport(std::span<const std::int32_t> values, const EnobFigures& figures);
-// Creates or truncates the file; false when it cannot be written.
+// Replaces the file only once it is wholly written; false, with the reason
+// naming the file, when it cannot be.
 bool WriteGridExport(const std::filesystem::path& path, std::span<const std::int32_t> values,
-                     const EnobFigures& figures);
+                     const EnobFigures& figures, std::string* reason = nullptr);
 
 } // namespace qm::viewer

@@ -8,9 +8,9 @@
 #include "bench/analysis/sample_grid.h"
 #include "bench/widgets/time_chart.h"
 #include "platform/qt/status_bar_panels.h"
-#include "platform/number_format.h"
 #include "platform/serial_port.h"
 #include "tests/bench/app/emulated_bench_app_fixture.h"
+#include "tests/support/fifo_peer.h"
 #include "tests/support/pty_pair.h"
 #include "tests/support/sim_chip_serial_peer.h"
 
@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -34,6 +35,7 @@ namespace {
 
 using testing_support::EmulatedBenchApp;
 using testing_support::fileBytes;
+using platform::ScriptedDialogService;
 
 constexpr int kScale24 = 16;      // "24" bits: divisor 1
 constexpr int kScale22 = 14;      // "22" bits: divisor 4
@@ -60,12 +62,9 @@ class AnalysisFormTest : public EmulatedBenchApp {
 protected:
     void SetUp() override
     {
-        copyShippedDefinitions();
-        start();
-        backend.plugBulk(0, platform::EmulatedCandidate::bulkAdapter());
-        menu("USBScan")->trigger();
-        ASSERT_TRUE(chip().UsbDev.Opened);
-        ASSERT_EQ(chip().InterfaceKind, kLinkQm7200);
+        startConnectedOnQm7200Link();
+        if (HasFatalFailure())
+            return;
         menu("Menu_ReadAdc")->trigger();
         // Time passes while the windows handle their events.
         pump.handler = [this] { clock.advance(3); };
@@ -113,10 +112,8 @@ TEST_F(AnalysisFormTest, CatchFillsGridAndFiguresThenChartAndExportFollow)
     EXPECT_EQ(form().GridCellText(255).toStdString(), std::to_string(1000 + (255 + 13) % 5));
     for (QLabel* p : {form().TXENOB, form().TXVRMS, form().TXNFREE, form().TXOffset, form().TXVPP, form().TXNrms})
         EXPECT_FALSE(p->text().isEmpty()) << p->objectName().toStdString();
-    double sum = 0;
-    for (int i = 0; i < 256; ++i)
-        sum += 1000 + (i + 13) % 5;
-    EXPECT_EQ(panel(form().TXOffset), qm::platform::formatFixed(sum / 256, 2));
+    // 51 rounds of 3, 4, 0, 1, 2 and one more 3: the mean is 1000 + 513 / 256.
+    EXPECT_EQ(panel(form().TXOffset), "1002.00");
     EXPECT_EQ(panel(form().TXNFREE), "20.00"); // 22 bits, Vpp 4 counts
     EXPECT_TRUE(menu("Menu_ReadAdc")->isEnabled());
     EXPECT_TRUE(form().SaveData->isEnabled());
@@ -217,6 +214,34 @@ TEST_F(AnalysisFormTest, AdcTempCaptureAlternatesCellsAndExportsTheFirstKeptCoun
     ASSERT_EQ(temp.size(), 32u);
     EXPECT_EQ((std::vector<double>(adc.begin(), adc.begin() + 4)), (std::vector<double>{100, 101, 102, 100}));
     EXPECT_EQ(temp[31], 7.0);
+}
+
+// "Save to CSV" onto what is not a file, or onto a disk that fills: refused
+// at once, the user told why, and whatever was there kept whole.
+TEST_F(AnalysisFormTest, AnExportThatCannotBeWrittenKeepsWhatWasThereAndSaysWhy)
+{
+    choose(form().NPointIndex, 0);
+    choose(form().TXScale, kScale24);
+    backend.chip().conversions = 1;
+    backend.chip().adcWave = [](std::uint64_t) { return 1000; };
+    form().CatchADC->click();
+    ASSERT_EQ(form().KeptCount(), 32);
+    test::FifoPeer fifo(folder.file("fifo.CSV"), test::FifoPeer::Side::Reader);
+    ASSERT_TRUE(fifo.created());
+    const auto earlier = folder.file("QmADC.CSV");
+    std::ofstream(earlier, std::ios::binary) << "the last run's figures\r\n";
+
+    const UnwritableExport targets[] = {
+        {folder.file("fifo.CSV"), 0, "is not a regular file"},
+        {earlier, 100, "Cannot write"}, // the disk fills part way
+    };
+    for (const UnwritableExport& target : targets) {
+        SCOPED_TRACE(target.path);
+        const std::string said = refusedExportMessage(target, [&] { form().SaveData->click(); });
+        EXPECT_EQ(status(2), said);
+    }
+    EXPECT_FALSE(fifo.opened());
+    EXPECT_EQ(fileBytes(earlier), "the last run's figures\r\n");
 }
 
 TEST_F(AnalysisFormTest, SecondClickStopsAndPanelClicksMeanwhileAreRefused)
@@ -428,6 +453,36 @@ TEST_F(AnalysisFormRs232Test, CatchOverTheSerialChipKeepsRecordsAfterTheFirstSix
     const auto lines = Lines(exportBytes());
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "-14, -13, -12, -11, -10, -9, -8, -7, -6, -5, -4, -3, -2, -1, 0, 1, ");
+}
+
+// The chip goes away mid-capture: the capture fails at once, and the
+// figures that follow take the gain from the image instead of asking the
+// silent chip for it (three handshakes and their 4 s pauses a register),
+// so that the windows answer again within moments.
+TEST_F(AnalysisFormRs232Test, ChipThatVanishesMidCaptureHoldsTheWindowsNoLonger)
+{
+    choose(form().NPointIndex, kPoints256);
+    choose(form().TXScale, kScale24);
+    peer.adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(k % 3); };
+    chip().RegImage[60] = 0x02; // PGA x1
+    chip().RegImage[61] = 0x00;
+    std::int64_t goneAt = -1;
+    int pumps = 0;
+    pump.handler = [&] {
+        clock.advance(3);
+        if (++pumps == 5) {
+            peer.vanished = true;
+            goneAt = clock.nowMs();
+        }
+    };
+    form().CatchADC->click();
+    ASSERT_GE(goneAt, 0);
+    EXPECT_EQ(status(2), "Read Error !!!!!");
+    EXPECT_LT(clock.nowMs() - goneAt, 1000) << "the click's handler returned late";
+    EXPECT_EQ(peer.bytesWhileVanished, 1u) << "only the handshake that found the chip gone";
+    EXPECT_TRUE(form().Stopped());
+    EXPECT_GT(form().KeptCount(), 0);
+    EXPECT_FALSE(form().TXENOB->text().isEmpty()) << "the samples kept still get their figures";
 }
 
 } // namespace

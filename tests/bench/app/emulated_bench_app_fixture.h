@@ -13,6 +13,7 @@
 #include "platform/qt/dialog_service.h"
 #include "platform/usb/emulated_adapter.h"
 #include "tests/support/callback_event_pump.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 #include <QAction>
@@ -22,7 +23,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace qm::bench::testing_support {
@@ -82,6 +85,18 @@ protected:
         ASSERT_TRUE(chip().UsbDev.Opened);
         chip().InterfaceKind = kLinkSpecial;
     }
+    // Starts with the shipped chip definitions and connects the emulated
+    // bulk adapter by "USB Scan": the start-up's QM7200 link. Callers check
+    // HasFatalFailure() after it.
+    void startConnectedOnQm7200Link()
+    {
+        copyShippedDefinitions();
+        start();
+        backend.plugBulk(0, qm::platform::EmulatedCandidate::bulkAdapter());
+        menu("USBScan")->trigger();
+        ASSERT_TRUE(chip().UsbDev.Opened);
+        ASSERT_EQ(chip().InterfaceKind, kLinkQm7200);
+    }
     // Closes the main window as the user would (settings and step file written).
     void closeMain() { app->mainPanel().close(); }
     void restart()
@@ -89,6 +104,35 @@ protected:
         closeMain();
         app.reset();
         start();
+    }
+
+    // An export the user aims at `path` while a file may grow to `room` bytes
+    // at most (0: no limit).
+    struct UnwritableExport {
+        std::filesystem::path path;
+        rlim_t room;
+        const char* why; // what the message must say besides the file's name
+    };
+    // Answers the save dialog and runs the command; it must end in one
+    // message box, which names the file and says why. Returns its text.
+    std::string refusedExportMessage(const UnwritableExport& target, const std::function<void()>& command)
+    {
+        using Kind = platform::ScriptedDialogService::Kind;
+        const int messages = dialogs.count(Kind::Message);
+        dialogs.queueSaveFile(QString::fromStdString(target.path.string()));
+        {
+            std::optional<qm::test::FileSizeLimit> disk;
+            if (target.room != 0)
+                disk.emplace(target.room);
+            command();
+        }
+        EXPECT_EQ(dialogs.count(Kind::Message), messages + 1);
+        if (dialogs.calls().empty() || dialogs.calls().back().kind != Kind::Message)
+            return {};
+        const std::string said = dialogs.calls().back().message.text.toStdString();
+        EXPECT_NE(said.find(target.path.string()), std::string::npos) << said;
+        EXPECT_NE(said.find(target.why), std::string::npos) << said;
+        return said;
     }
 
     std::filesystem::path settingsPath() const { return folder.file("QmADC.cfg"); }

@@ -23,7 +23,7 @@ protected:
         s.ChipState.UsbDev.Handle = kNoHandle;
         s.ChipState.ChipLink.Handle = kNoHandle;
         usb.plugBulk(0, platform::EmulatedCandidate::bulkAdapter());
-        EXPECT_TRUE(transport.FindUsbDevice(s.ChipState.UsbDev));
+        EXPECT_TRUE(transport.FindUsbDevice(transport.take(), s.ChipState.UsbDev));
         s.ChipState.InterfaceKind = kLinkQm7200;
         s.Acq.ShiftDivisor = 4;
         usb.clearWire();
@@ -94,7 +94,7 @@ TEST(CaptureThroughQmUp, SingleReadingsOverTheFormsLink)
     s.ChipState.UsbDev.Handle = kNoHandle;
     s.ChipState.ChipLink.Handle = kNoHandle;
     usb.plugBulk(0, platform::EmulatedCandidate::bulkAdapter());
-    ASSERT_TRUE(qmUp.transport().FindUsbDevice(s.ChipState.UsbDev));
+    ASSERT_TRUE(qmUp.transport().FindUsbDevice(qmUp.transport().take(), s.ChipState.UsbDev));
     s.ChipState.InterfaceKind = kLinkQm7200;
     s.Acq.ShiftDivisor = 1;
     s.Acq.SampleCount = 2;

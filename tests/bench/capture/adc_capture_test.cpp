@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <deque>
 #include <functional>
 #include <map>
@@ -238,13 +237,10 @@ TEST_F(AdcCaptureTest, SpecialLinkDropsSixRecordsThenKeepsTargetAndTogglesStream
     EXPECT_EQ(state().RawCodes[1], codes[7]);
     EXPECT_EQ(state().RawCodes[31], codes[37]);
     EXPECT_EQ(state().RawCodes[32], 0) << "records past the target are not stored";
-    double sum = 0, squares = 0;
-    for (int i = 0; i < 32; ++i) {
-        sum += codes[static_cast<std::size_t>(6 + i)];
-        squares += double(codes[static_cast<std::size_t>(6 + i)]) * codes[static_cast<std::size_t>(6 + i)];
-    }
-    EXPECT_DOUBLE_EQ(capture.SampleMean, sum / 32);
-    EXPECT_NEAR(static_cast<double>(capture.SampleVrms), std::sqrt(squares / 32), 1e-9);
+    // Kept: -5, then -93 to -63. Mean (-5 - 2418) / 32; the RMS is taken
+    // about zero, not about the mean: sqrt((25 + 63^2 + ... + 93^2) / 32).
+    EXPECT_DOUBLE_EQ(capture.SampleMean, -75.71875);
+    EXPECT_NEAR(static_cast<double>(capture.SampleVrms), 77.2797272898915, 1e-9); // sqrt(191109 / 32)
     EXPECT_TRUE(capture.Stopped);
     EXPECT_EQ(capture.ShownCount, 32);
     EXPECT_FALSE(view.gaugeVisible);
@@ -432,9 +428,9 @@ TEST_F(AdcCaptureTest, QmTemperatureRecordsAreSixteenBitAndSumsScaledBy256)
     EXPECT_EQ(state().RawCodes[0], -32768);
     EXPECT_EQ(state().RawCodes[1], 32767);
     EXPECT_EQ(view.cells[0], "-32768");
-    EXPECT_DOUBLE_EQ(capture.SampleMean, (-32768.0 + 32767.0) * 256 / 2);
-    const long double a = -32768.0L * 256, b = 32767.0L * 256;
-    EXPECT_NEAR(static_cast<double>(capture.SampleVrms), static_cast<double>(std::sqrt((a * a + b * b) / 2)), 1e-6);
+    // Taken times 256: -8388608 and 8388352.
+    EXPECT_DOUBLE_EQ(capture.SampleMean, -128.0);
+    EXPECT_NEAR(static_cast<double>(capture.SampleVrms), 8388480.000976577, 1e-6); // sqrt(140733193453568 / 2)
     EXPECT_EQ(capture.SpikeThreshold, 1);
 }
 

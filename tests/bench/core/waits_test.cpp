@@ -108,7 +108,7 @@ TEST(WaitsLinkBusy, EventsHandledByAWaitRunWithTheLinkBusyAndRefusalsAreReported
     struct Pump final : qm::platform::EventPump {
         LinkBusy* busy = nullptr;
         std::vector<bool> seen;
-        void processEvents() override { seen.push_back(busy->refuse()); }
+        void processEvents() override { seen.push_back(!busy->take()); }
     } pump;
     pump.busy = &busy;
     Waits waits{clock, pump, &busy};
@@ -116,7 +116,7 @@ TEST(WaitsLinkBusy, EventsHandledByAWaitRunWithTheLinkBusyAndRefusalsAreReported
     waits.pump().processEvents();
     EXPECT_EQ(pump.seen, std::vector<bool>(5, true));
     EXPECT_FALSE(busy.busy()); // released when the wait returns
-    EXPECT_FALSE(busy.refuse());
+    EXPECT_TRUE(busy.take());
     EXPECT_EQ(busy.refusals(), 5);
     ASSERT_EQ(reports.size(), 5u);
     EXPECT_EQ(reports.front(), kStatusLinkBusy);

@@ -244,12 +244,8 @@ TEST_F(StartupTest, TheShippedChipEnablesTheAdcPanelsControlsAndDrawsItsImage)
 
 TEST_F(StartupTest, AfterAConnectionThePanelWritesTheShippedChipsRegistersOnTheQm7200Link)
 {
-    copyShippedDefinitions();
-    start();
-    backend.plugBulk(0, qm::platform::EmulatedCandidate::bulkAdapter());
-    menu("USBScan")->trigger();
-    ASSERT_TRUE(chip().UsbDev.Opened);
-    ASSERT_EQ(chip().InterfaceKind, kLinkQm7200);
+    startConnectedOnQm7200Link();
+    ASSERT_FALSE(HasFatalFailure());
     chip().RegImage[0] = 0x01; // TS on; ADCEN (bit 7) off
     adc().DataUpdate();
     backend.clearWire();

@@ -2,6 +2,7 @@
 #include "bench/files/ram_workbook.h"
 #include "bench/forms/ram_panel.h"
 #include "tests/bench/app/emulated_bench_app_fixture.h"
+#include "tests/support/fifo_peer.h"
 #include "tests/support/zip_reader.h"
 
 #include <QAction>
@@ -104,6 +105,36 @@ TEST_F(RamExcelTest, CancelWritesNothingAndAnUnwritableFileIsReported)
     EXPECT_EQ(dialogs.count(ScriptedDialogService::Kind::OpenDocument), 0);
     ASSERT_EQ(dialogs.calls().back().kind, ScriptedDialogService::Kind::Message);
     EXPECT_NE(dialogs.calls().back().message.text.toStdString().find("Cannot write"), std::string::npos);
+}
+
+// A FIFO would hold the library's open() for ever; a full disk would leave
+// a cut workbook. Either way the user is told, and what was there is kept.
+TEST_F(RamExcelTest, AWorkbookThatCannotBeWrittenKeepsWhatWasThereAndSaysWhy)
+{
+    dialogs.setDocumentsOpen(true);
+    test::FifoPeer fifo(folder.file("fifo.xlsx"), test::FifoPeer::Side::Reader);
+    ASSERT_TRUE(fifo.created());
+    const auto earlier = folder.file("QmRAM.xlsx");
+    exportAndRead(earlier);
+    const std::string before = fileBytes(earlier);
+    ASSERT_GT(before.size(), 2000u);
+    const auto entriesBefore = std::distance(std::filesystem::directory_iterator(folder.path()), {});
+
+    const UnwritableExport targets[] = {
+        {folder.file("fifo.xlsx"), 0, "is not a regular file"},
+        {earlier, 2000, "Cannot write"}, // the disk fills part way
+        {folder.file("new.xlsx"), 2000, "Cannot write"},
+    };
+    for (const UnwritableExport& target : targets) {
+        SCOPED_TRACE(target.path);
+        refusedExportMessage(target, [&] { forms().QmRam->SaveToExcel->trigger(); });
+        EXPECT_EQ(dialogs.count(ScriptedDialogService::Kind::OpenDocument), 1); // the first export's only
+    }
+    EXPECT_FALSE(fifo.opened());
+    EXPECT_EQ(fileBytes(earlier), before);
+    // No cut file and no temporary left behind.
+    EXPECT_FALSE(std::filesystem::exists(folder.file("new.xlsx")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), entriesBefore);
 }
 
 } // namespace

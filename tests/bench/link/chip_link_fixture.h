@@ -78,7 +78,7 @@ protected:
             usb.plugHid(0, platform::EmulatedCandidate::hidAdapter());
         else
             usb.plugBulk(0, platform::EmulatedCandidate::bulkAdapter());
-        ASSERT_TRUE(transport.FindUsbDevice(dev()));
+        ASSERT_TRUE(transport.FindUsbDevice(transport.take(), dev()));
         state().ChipState.InterfaceKind = kind;
         usb.clearWire();
     }

@@ -69,7 +69,7 @@ TEST_F(Qm7200CommandsTest, FirmwareNameKeepsZeroBytes)
     auto candidate = platform::EmulatedCandidate::bulkAdapter();
     candidate.firmwareName = std::string("EN\0B\0\0\0\x01", 8);
     usb.plugBulk(0, candidate);
-    ASSERT_TRUE(transport.FindUsbDevice(dev()));
+    ASSERT_TRUE(transport.FindUsbDevice(transport.take(), dev()));
     std::string text;
     ASSERT_TRUE(commands.ReadFirmwareName(text));
     EXPECT_EQ(text, candidate.firmwareName);
@@ -124,18 +124,33 @@ TEST_F(Qm7200CommandsTest, HandlersPumpedDuringTheWaitSendNoCommand)
     connect(false, kLinkQm7200);
     chip().readyReplies = {0x01, 0x01, 0x00};
     std::vector<bool> nested;
+    std::vector<bool> bufferKept;
     pump.handler = [&] {
+        // The wait's command owns the shared buffer: a refused command must not write it.
+        const auto before = state().UsbBuf;
+        nested.push_back(commands.EnterCmdMode());
+        nested.push_back(commands.SendModeCommand(3, 0));
+        nested.push_back(commands.ReadAdcStream(0) != 0);
+        std::uint8_t a = 0, b = 0, c = 0;
+        nested.push_back(commands.ReadAdapterStatus(a, b, c));
+        bufferKept.push_back(state().UsbBuf == before);
         nested.push_back(link.WriteByte(0, 0x12));
         nested.push_back(commands.ReadAdcData(2, 0) == 0);
         nested.push_back(commands.EnterCmdMode());
         nested.push_back(link.ReadBytes(0, 0));
         nested.push_back(link.USBConnect());
         link.CheckUsb();
+        // The sign-off is refused: the adapter must not be closed under the wait.
+        commands.CloseUsb();
+        commands.ResetTarget();
     };
     EXPECT_EQ(commands.WaitAdcReady(1000), 0);
     EXPECT_FALSE(nested.empty());
     for (bool ran : nested)
         EXPECT_FALSE(ran);
+    EXPECT_FALSE(bufferKept.empty());
+    for (bool kept : bufferKept)
+        EXPECT_TRUE(kept);
     for (const auto& f : frames())
         EXPECT_EQ(f, (Bytes{0xC4, 0x06, 0x00}));
     EXPECT_EQ(link.GetImage(0), 0);

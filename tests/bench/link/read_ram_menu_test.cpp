@@ -34,7 +34,8 @@ TEST_F(ReadRamMenuTest, WithoutAnAdapterNothingChanges)
     chip().RegImage.fill(0x5A);
     menu("Menu_ReadRAM")->trigger();
     EXPECT_EQ(chip().RegImage[0], 0x5A);
-    EXPECT_EQ(main().statusText(0), kReadRamFailedText);
+    // Nothing was asked of the chip: no word of it failing.
+    EXPECT_EQ(main().statusText(0), kStatusNoAdapter);
 }
 
 TEST_F(ReadRamMenuTest, ASilentChipOnRs232IsReportedInTheStatusBar)

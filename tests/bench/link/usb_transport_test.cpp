@@ -88,7 +88,7 @@ TEST_F(UsbTransportTest, ScanAcceptsOnlyAnAnsweringAdapterAndClosesEveryRejected
         st.ChipState.UsbDev.Handle = kNoHandle;
         UsbTransport t(st, backend);
         c.plug(backend);
-        EXPECT_EQ(t.FindUsbDevice(st.ChipState.UsbDev), c.found);
+        EXPECT_EQ(t.FindUsbDevice(t.take(), st.ChipState.UsbDev), c.found);
         EXPECT_EQ(st.ChipState.UsbDev.Opened, c.found);
         EXPECT_EQ(backend.bulkOpenTries(), c.bulkTries);
         EXPECT_EQ(backend.hidOpenTries(), c.hidTries);
@@ -105,14 +105,14 @@ TEST_F(UsbTransportTest, ScanAcceptsOnlyAnAnsweringAdapterAndClosesEveryRejected
 TEST_F(UsbTransportTest, RejectedProductIdSendsNoFrame)
 {
     usb.plugBulk(0, bulkWith([](auto& c) { c.productId = 0x1005; }));
-    EXPECT_FALSE(transport.FindUsbDevice(dev()));
+    EXPECT_FALSE(transport.FindUsbDevice(transport.take(), dev()));
     EXPECT_TRUE(usb.wire().empty());
 }
 
 TEST_F(UsbTransportTest, BulkConnectionSendsHandshakeNumberStepAndSetUpPair)
 {
     usb.plugBulk(2, EmulatedCandidate::bulkAdapter());
-    ASSERT_TRUE(transport.FindUsbDevice(dev()));
+    ASSERT_TRUE(transport.FindUsbDevice(transport.take(), dev()));
     // The emulated adapter answers the numbered steps with the word plus one.
     const std::vector<Bytes> expected = {
         {0xF9, 0x02, 0x00, 0x00}, {0xF9, 0x01, 0x02, 0x00}, {0xF9, 0x04, 0x03, 0x00},
@@ -134,7 +134,7 @@ TEST_F(UsbTransportTest, BulkConnectionSendsHandshakeNumberStepAndSetUpPair)
 TEST_F(UsbTransportTest, HidConnectionSendsWholeReportsWithTheExtraStep)
 {
     usb.plugHid(4, EmulatedCandidate::hidAdapter());
-    ASSERT_TRUE(transport.FindUsbDevice(dev()));
+    ASSERT_TRUE(transport.FindUsbDevice(transport.take(), dev()));
     const std::vector<Bytes> expected = {
         {0xF9, 0x02, 0x00, 0x00}, {0xF9, 0x01, 0x04, 0x00}, {0xF9, 0x04, 0x05, 0x00},
         {0xF9, 0x06, 0x06, 0x00}, {0xC5, 0xFF, 0x01, 0x00}, {0xC5, 0xFF, 0x00, 0x00}};
@@ -155,7 +155,7 @@ TEST_F(UsbTransportTest, HidWriteSendsAWholeReportWhateverTheLength)
     state().UsbBuf[1] = 0x05;
     state().UsbBuf[2] = 0x05;
     state().UsbBuf[63] = 0x77;
-    ASSERT_TRUE(transport.UsbWrite(dev(), 3));
+    ASSERT_TRUE(transport.UsbWrite(transport.take(), dev(), 3));
     ASSERT_EQ(usb.wire().size(), 1u);
     const Bytes& report = usb.wire()[0].bytes;
     ASSERT_EQ(report.size(), 65u);
@@ -167,7 +167,7 @@ TEST_F(UsbTransportTest, OpenAdapterAnsweringIdentityNeedsNoScan)
 {
     connect();
     const int tries = usb.bulkOpenTries();
-    EXPECT_TRUE(transport.FindUsbDevice(dev()));
+    EXPECT_TRUE(transport.FindUsbDevice(transport.take(), dev()));
     EXPECT_EQ(frames(), (std::vector<Bytes>{{0xF9, 0xAC}}));
     EXPECT_EQ(usb.bulkOpenTries(), tries);
 }
@@ -176,24 +176,24 @@ TEST_F(UsbTransportTest, OpenAdapterWithAnotherIdentityIsKeptAndNotReplaced)
 {
     usb.plugBulk(0, bulkWith([](auto& c) { c.identity = "Dalvenox"; }));
     usb.plugBulk(1, EmulatedCandidate::bulkAdapter());
-    ASSERT_TRUE(transport.FindUsbDevice(dev()));
+    ASSERT_TRUE(transport.FindUsbDevice(transport.take(), dev()));
     usb.clearWire();
     const int tries = usb.bulkOpenTries();
-    EXPECT_FALSE(transport.FindUsbDevice(dev()));
+    EXPECT_FALSE(transport.FindUsbDevice(transport.take(), dev()));
     EXPECT_TRUE(dev().Opened);
     EXPECT_EQ(dev().DeviceName, "Qmusb-0");
     EXPECT_EQ(usb.bulkOpenTries(), tries);
     EXPECT_EQ(frames(), (std::vector<Bytes>{{0xF9, 0xAC}}));
-    EXPECT_FALSE(transport.CheckUsbIdentity(dev()));
+    EXPECT_FALSE(transport.CheckUsbIdentity(transport.take(), dev()));
 }
 
 TEST_F(UsbTransportTest, IdentityIsCaseSensitiveAndNeedsAnOpenRecord)
 {
     usb.plugBulk(0, bulkWith([](auto& c) { c.identity = "dalvenor"; }));
-    EXPECT_FALSE(transport.CheckUsbIdentity(dev())); // not open: nothing sent
+    EXPECT_FALSE(transport.CheckUsbIdentity(transport.take(), dev())); // not open: nothing sent
     EXPECT_TRUE(usb.wire().empty());
-    ASSERT_TRUE(transport.FindUsbDevice(dev())); // the handshake alone opens it
-    EXPECT_FALSE(transport.CheckUsbIdentity(dev()));
+    ASSERT_TRUE(transport.FindUsbDevice(transport.take(), dev())); // the handshake alone opens it
+    EXPECT_FALSE(transport.CheckUsbIdentity(transport.take(), dev()));
     EXPECT_TRUE(dev().Opened);
 }
 
@@ -221,7 +221,7 @@ TEST_F(UsbTransportTest, FailedSetUpTransferIsReportedAsNoConnection)
                 ? fault
                 : TransferFault::None;
         };
-        EXPECT_FALSE(t.FindUsbDevice(st.ChipState.UsbDev));
+        EXPECT_FALSE(t.FindUsbDevice(t.take(), st.ChipState.UsbDev));
         EXPECT_FALSE(st.ChipState.UsbDev.Opened);
         EXPECT_EQ(st.ChipState.UsbDev.Handle, kNoHandle);
         EXPECT_EQ(backend.openDevices(), 0);
@@ -238,9 +238,9 @@ TEST_F(UsbTransportTest, EveryFailedTransferClosesTheAdapter)
         BenchState st;
         UsbTransport t(st, backend);
         backend.plugBulk(0, EmulatedCandidate::bulkAdapter());
-        ASSERT_TRUE(t.FindUsbDevice(st.ChipState.UsbDev));
+        ASSERT_TRUE(t.FindUsbDevice(t.take(), st.ChipState.UsbDev));
         backend.faultFor = [fault](std::span<const std::uint8_t>) { return fault; };
-        EXPECT_FALSE(t.CheckUsbIdentity(st.ChipState.UsbDev));
+        EXPECT_FALSE(t.CheckUsbIdentity(t.take(), st.ChipState.UsbDev));
         const Devc& d = st.ChipState.UsbDev;
         EXPECT_FALSE(d.Opened);
         EXPECT_EQ(d.Handle, kNoHandle);
@@ -249,7 +249,7 @@ TEST_F(UsbTransportTest, EveryFailedTransferClosesTheAdapter)
         EXPECT_EQ(backend.openDevices(), 0);
         // The closed record fails the next transfer at once, without a frame.
         backend.clearWire();
-        EXPECT_FALSE(t.UsbWrite(st.ChipState.UsbDev, 4));
+        EXPECT_FALSE(t.UsbWrite(t.take(), st.ChipState.UsbDev, 4));
         EXPECT_TRUE(backend.wire().empty());
     }
 }
@@ -258,7 +258,7 @@ TEST_F(UsbTransportTest, AdapterCommandTakesTheReplyWordLittleEndian)
 {
     connect();
     std::uint16_t word = 0x12FF;
-    ASSERT_TRUE(transport.UsbAdapterCommand(dev(), 6, word));
+    ASSERT_TRUE(transport.UsbAdapterCommand(transport.take(), dev(), 6, word));
     EXPECT_EQ(frames(), (std::vector<Bytes>{{0xF9, 0x06, 0xFF, 0x12}}));
     EXPECT_EQ(word, 0x1300);
 }

@@ -6,10 +6,16 @@
 #include "tests/bench/link/port_probes_fixture.h"
 
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -202,6 +208,75 @@ TEST_F(OptionsFormPortsTest, AnInstrumentThatDoesNotIdentifyGetsAPlainYesBox)
     EXPECT_EQ(box.text, "此通道連接的不是Fluke5500A!!");
     EXPECT_EQ(box.icon, qm::platform::MessageIcon::None);
     EXPECT_EQ(box.buttons, unsigned(qm::platform::kButtonYes));
+}
+
+// Listens on the port and answers nothing, noting what the user sees each
+// time something arrives.
+struct SilentWatcher final : qm::test::SimInstrument {
+    std::function<void()> look;
+    std::vector<std::uint8_t> feed(std::span<const std::uint8_t>) override
+    {
+        look();
+        return {};
+    }
+};
+
+// The box that ends a probe, noting the cursor it is shown with.
+struct CursorNotingDialogs final : qm::platform::DialogService {
+    bool waitCursor = true;
+    int boxes = 0;
+    qm::platform::MessageButton message(QWidget*, const qm::platform::MessageRequest&) override
+    {
+        ++boxes;
+        waitCursor = QGuiApplication::overrideCursor() != nullptr;
+        return qm::platform::kButtonYes;
+    }
+    std::optional<QString> openFileName(QWidget*, const qm::platform::FileRequest&) override { return {}; }
+    std::optional<QString> saveFileName(QWidget*, const qm::platform::FileRequest&) override { return {}; }
+    std::optional<QColor> color(QWidget*, const QColor&) override { return {}; }
+    std::optional<QFont> font(QWidget*, const QFont&) override { return {}; }
+    bool openDocument(QWidget*, const QString&) override { return false; }
+};
+
+// A port where nothing answers holds the windows for seconds: the wait
+// cursor and a status text show it until the verdict.
+TEST_F(OptionsFormPortsTest, AProbeOfASilentPortShowsTheWaitUntilItsVerdict)
+{
+    CursorNotingDialogs boxes;
+    context.dialogs = &boxes;
+    struct Probe {
+        const char* name;
+        int com;
+        QComboBox* list;
+        void (TOption::*click)();
+        const char* waiting;
+        const char* verdict;
+    } probes[] = {
+        {"Fluke", 6, option.FlukeCOM, &TOption::FlukeSelectClick, "Looking for the Fluke on COM6 ...",
+         "Fail Select Fluke COM6"},
+        {"power supply", 7, option.PowerCOM, &TOption::PowerSelectClick,
+         "Looking for the power supply on COM7 ...", "Fail Select Power Supply COM7"},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.name);
+        SilentWatcher silent;
+        std::vector<std::string> seen;
+        silent.look = [&] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            seen.push_back(status.statusText(1)
+                + (cursor != nullptr && cursor->shape() == Qt::WaitCursor ? " (wait cursor)" : ""));
+        };
+        ports.link(p.com, &silent);
+        p.list->setCurrentIndex(p.com - 1);
+        (option.*p.click)();
+        ASSERT_FALSE(seen.empty());
+        for (const std::string& s : seen)
+            EXPECT_EQ(s, std::string(p.waiting) + " (wait cursor)");
+        EXPECT_EQ(status.statusText(1), p.verdict);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(boxes.waitCursor) << "the box comes with the normal cursor";
+    }
+    EXPECT_EQ(boxes.boxes, 2);
 }
 
 TEST_F(OptionsFormPortsTest, AnIdentifiedInstrumentOnlyReportsThatItIsSet)

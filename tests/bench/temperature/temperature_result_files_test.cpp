@@ -1,6 +1,8 @@
 #include "bench/temperature/temperature_result_files.h"
 
+#include "bench/analysis/analysis_export.h"
 #include "platform/text_file.h"
+#include "tests/bench/temperature/result_file_titles.h"
 #include "tests/support/temp_dir.h"
 
 #include <ostream>
@@ -13,9 +15,9 @@ namespace qm::bench {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace testing_support;
 
-constexpr const char* kTitles =
-    "平均值, VPP(nV), RMS Noise(nV), Enob, VPP(count), RMS Noise(count), Noise Free, 比較值";
+const std::string& kTitles = kBig5FigureTitles;
 
 std::string fileText(const fs::path& path) {
     auto bytes = platform::readFileBytes(path);
@@ -74,8 +76,20 @@ TEST_F(ResultFilesTest, RunFileBytes) {
     ASSERT_TRUE(outcome.Ok) << outcome.Error;
     EXPECT_EQ(outcome.Written, dir.file("QmTEMPA.CSV"));
     EXPECT_EQ(fileText(dir.file("QmTEMPA.CSV")),
-        std::string(", , , Test #0, , , \r\n") + "溫度, 濕度,  ," + kTitles + "\r\n" +
+        std::string(", , , Test #0, , , \r\n") + kBig5Temperature + ", " + kBig5Humidity + ",  ," + kTitles + "\r\n" +
             "-40.00, 0.00, 1, 1.50, 2.25, 3.00, 20.50, 4.00, 0.75, 18.33,7\r\n");
+}
+
+// A spreadsheet that opens the analysis export and a result file reads their
+// common title "平均值" alike only when both carry the same bytes.
+TEST_F(ResultFilesTest, MeanTitleHasTheBytesOfTheAnalysisExport) {
+    const std::string exported = AnalysisExportText([](int) { return std::string(); }, 0, ResultSlotArray{});
+    const std::string exportMean = exported.substr(0, exported.find(','));
+    ASSERT_EQ(exportMean, kBig5Mean);
+    const std::string run = TemperatureResultFiles::RunFileText(source());
+    EXPECT_NE(run.find(" ," + exportMean + ", VPP(nV)"), std::string::npos);
+    const std::string summary = TemperatureResultFiles::SummaryFileText(source());
+    EXPECT_NE(summary.find(" ," + exportMean + ", VPP(nV)"), std::string::npos);
 }
 
 TEST_F(ResultFilesTest, SummaryFileBytesWithAndWithoutTemperatureChannel) {
@@ -84,10 +98,7 @@ TEST_F(ResultFilesTest, SummaryFileBytesWithAndWithoutTemperatureChannel) {
         std::string("Test #3, , , \r\n") + " ," + kTitles + "\r\n" + "1, 1.50, 2.25, 3.00, 20.50, 4.00, 0.75, 18.33,7\r\n");
     s.AdcAndTemp = true;
     EXPECT_EQ(TemperatureResultFiles::SummaryFileText(s),
-        std::string("Test #0, , , \r\n") +
-            " ,ADC-平均值, ADC-VPP(nV), ADC-RMS Noise(nV), ADC-Enob, ADC-VPP(count), ADC-RMS Noise(count), "
-            "ADC-Noise Free, Temp-平均值, Temp-VPP(nV), Temp-RMS Noise(nV), Temp-Enob, Temp-VPP(count), "
-            "Temp-RMS Noise(count), Temp-Noise Free, \r\n" +
+        std::string("Test #0, , , \r\n") + kBig5AdcTempTitles + "\r\n" +
             "1, 1.50, 2.25, 3.00, 20.50, 4.00, 0.75, 18.33, -2.00, 10.00, 1.00, 15.00, 6.00, 1.00, 12.50\r\n");
 }
 
@@ -277,8 +288,7 @@ TEST(FullSampleFile, AdcAndTemperatureChannelsBytes) {
         std::string("0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, \r\n") + kTitles + "\r\n" +
             "4.00,6.00,7.00,8.00,9.00,10.00,11.00,9\r\n" +
             "-1, -2, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12, -13, -14, -15, -16, \r\n" +
-            "Temp-平均值, Temp-VPP(nV), Temp-RMS Noise(nV), Temp-Enob, Temp-VPP(count), Temp-RMS Noise(count), "
-            "Temp-Noise Free\r\n" +
+            kBig5TempChannelTitles + "\r\n" +
             "12.00,14.00,15.00,16.00,17.00,18.00,19.00\r\n");
 }
 

@@ -4,8 +4,8 @@
 // with a simulated chamber, calibrator and power supply behind them, the
 // emulated USB adapter on the Special link, virtual time, scripted dialogs,
 // and an event pump a test can act in (as a user clicking during a run).
-// The analysis form's captures are replaced by a scripted capture that fills
-// the result slots with known figures.
+// Unless a test asks for the real analysis form, its services are replaced
+// by a scripted capture that fills the result slots with known figures.
 #include "bench/app/bench_application.h"
 #include "bench/main_window/main_panel.h"
 #include "bench/main_window/options_form.h"
@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/qt/dialog_service.h"
 #include "platform/qt/string_grid.h"
+#include "platform/serial_port.h"
 #include "platform/usb/emulated_adapter.h"
 #include "tests/bench/link/port_probes_fixture.h"
 #include "tests/support/callback_event_pump.h"
@@ -93,8 +94,25 @@ public:
     std::vector<std::int64_t> readTimes;
 };
 
+// An instrument whose every write is noted with the time it came.
+class TimedInstrument final : public test::SimInstrument {
+public:
+    TimedInstrument(test::SimInstrument& inner, platform::Clock& clock) : inner_(inner), clock_(clock) {}
+    std::vector<std::uint8_t> feed(std::span<const std::uint8_t> bytes) override
+    {
+        writeTimes.push_back(clock_.nowMs());
+        return inner_.feed(bytes);
+    }
+    std::vector<std::int64_t> writeTimes;
+
+private:
+    test::SimInstrument& inner_;
+    platform::Clock& clock_;
+};
+
 // Records the analysis services a run calls; each capture fills the result
-// slots with figures that tell the capture's number.
+// slots with figures that tell the capture's number, each slot its own value.
+// Its trigger wait lets events run, as the form's does.
 class ScriptedAnalysis final : public TemperatureRunAnalysis {
 public:
     explicit ScriptedAnalysis(BenchState& state) : state_(state) {}
@@ -109,7 +127,12 @@ public:
         calls.push_back("TMPTRIGER " + std::to_string(device));
         return true;
     }
-    void WaitTRIGER(int seconds) override { calls.push_back("WaitTRIGER " + std::to_string(seconds)); }
+    void WaitTRIGER(int seconds) override
+    {
+        calls.push_back("WaitTRIGER " + std::to_string(seconds));
+        if (pump)
+            pump->processEvents();
+    }
     bool CatchACDCOM(const std::string& refVolt) override { return capture("CatchACDCOM " + refVolt); }
     bool CatchACDCOMSH(const std::string& refVolt) override { return capture("CatchACDCOMSH " + refVolt); }
     int KeptCount() const override { return 40; }
@@ -124,6 +147,7 @@ public:
     std::vector<double> adcSamples;
     std::vector<double> tempSamples;
     platform::Clock* clock = nullptr;
+    platform::EventPump* pump = nullptr;
     std::vector<std::int64_t> clrTimes;
     std::string refVolt;
     bool captureButtonEnabled = true;
@@ -144,8 +168,9 @@ private:
         out[9] = c * 3;
         out[10] = c / 2;
         out[11] = 12 + c / 4;
+        // The temperature channel: slot s of capture c holds s * 10 + c.
         for (int s = 12; s <= 19; ++s)
-            out[s] = s == 13 ? 0 : 100 + c;
+            out[s] = s == 13 ? 0 : s * 10 + c;
         if (afterCapture)
             afterCapture(captures);
         return true;
@@ -178,15 +203,18 @@ protected:
     {
         chamber.clock = &clock;
         ports.link(kFlukeCom, &calibrator);
-        ports.link(kPowerCom, &power);
+        ports.link(kPowerCom, &timedPower);
         ports.link(kChamberCom, &chamber);
         app = std::make_unique<BenchApplication>(BenchServices{clock, pump, dialogs, ports.programFolder()},
             std::make_unique<EmulatedAdapter>(backend));
         app->Start();
-        auto scripted = std::make_unique<ScriptedAnalysis>(state());
-        analysis = scripted.get();
-        analysis->clock = &clock;
-        tmp().UseRunServices(nullptr, std::move(scripted));
+        if (scriptAnalysis) {
+            auto scripted = std::make_unique<ScriptedAnalysis>(state());
+            analysis = scripted.get();
+            analysis->clock = &clock;
+            analysis->pump = &pump;
+            tmp().UseRunServices(nullptr, std::move(scripted));
+        }
 
         // The user connects the adapter and picks the instrument ports.
         backend.plugBulk(0, platform::EmulatedCandidate::bulkAdapter());
@@ -250,6 +278,33 @@ protected:
         supply.SetCells(2, 2, "outp off");
     }
 
+    // A meter answering " 1.0000 " DC V on meter port 0; the program opens
+    // none itself, so the test puts it there.
+    void connectMeter0()
+    {
+        meterLine = std::make_unique<test::PtyPair>();
+        DevcRS232& port = state().MeterPorts[0];
+        port.Port = std::make_shared<test::SyncedInstrumentPort>(
+            platform::openSerialDevice(meterLine->slavePath()), *meterLine, meter);
+        port.Opened = port.Port != nullptr;
+    }
+
+    // A user acts once, at the first event pump while status panel 1 shows
+    // `status` (every pump first lets `pumpMs` pass). Tells, after the run,
+    // whether the moment came.
+    std::shared_ptr<bool> actOnceWhile(std::string status, std::function<void()> act, std::int64_t pumpMs = 0)
+    {
+        auto acted = std::make_shared<bool>(false);
+        pump.handler = [this, acted, status = std::move(status), act = std::move(act), pumpMs] {
+            clock.advance(pumpMs);
+            if (*acted || app->mainPanel().statusText(1) != status)
+                return;
+            *acted = true;
+            act();
+        };
+        return acted;
+    }
+
     BenchState& state() { return app->context().state; }
     TTMP& tmp() { return *app->forms().TMP; }
     QAction* menu(const char* name) { return app->mainPanel().MenuItem(QString::fromLatin1(name)); }
@@ -274,6 +329,7 @@ protected:
         EXPECT_TRUE(tmp().TBg->isEnabled());
         EXPECT_TRUE(tmp().TTest->isEnabled());
         EXPECT_TRUE(tmp().RegChg->isEnabled());
+        EXPECT_TRUE(tmp().Edit2->isEnabled());
         EXPECT_TRUE(app->forms().FLUKE->FlukeGd->isEnabled());
         EXPECT_TRUE(exists("QmTEMPA.CSV"));
         ASSERT_FALSE(calibrator.lines.empty());
@@ -290,8 +346,13 @@ protected:
     SimPortBench ports;
     test::SimCalibrator calibrator;
     test::SimPowerSupply power;
+    TimedInstrument timedPower{power, clock};
+    test::SimMeter meter;
+    std::unique_ptr<test::PtyPair> meterLine;
     ScriptedChamber chamber;
     std::unique_ptr<BenchApplication> app;
+    // Cleared (before SetUp) by tests that run the real analysis form.
+    bool scriptAnalysis = true;
     ScriptedAnalysis* analysis = nullptr;
     int messagesBefore = 0;
 };

@@ -2,6 +2,8 @@
 // pseudo-terminals and the emulated adapter, in virtual time: the frames each
 // instrument received, in order, and the result files, byte for byte.
 #include "platform/close_request.h"
+#include "platform/text_file.h"
+#include "tests/bench/temperature/result_file_titles.h"
 #include "tests/bench/temperature/temperature_run_fixture.h"
 
 #include <cstdio>
@@ -9,8 +11,7 @@
 namespace qm::bench::testing_support {
 namespace {
 
-const std::string kFigureTitles
-    = "平均值, VPP(nV), RMS Noise(nV), Enob, VPP(count), RMS Noise(count), Noise Free, 比較值";
+const std::string& kFigureTitles = kBig5FigureTitles;
 
 // The figures the scripted capture number c leaves.
 std::string figures(int c)
@@ -26,7 +27,8 @@ const std::string kZeroFigures = "0.00, 0.00, 0.00, 0.00, 0.00, 0.00, 0.00";
 // steps, from the figures of each (row, step) in order.
 std::string runFile(const std::vector<std::string>& stepFigures, const char* first = "25.00", const char* second = "35.00")
 {
-    std::string out = ", , , Test #0, , , \r\n溫度, 濕度,  ," + kFigureTitles + "\r\n";
+    std::string out
+        = ", , , Test #0, , , \r\n" + kBig5Temperature + ", " + kBig5Humidity + ",  ," + kFigureTitles + "\r\n";
     for (int i = 0; i < 6; ++i)
         out += std::string(i < 3 ? first : second) + ", 0.00, " + std::to_string(i % 3 + 1) + ", "
             + stepFigures[static_cast<std::size_t>(i)] + ",500\r\n";
@@ -37,6 +39,18 @@ std::string summaryFile(const std::vector<std::string>& stepFigures)
     std::string out = "Test #0, , , \r\n ," + kFigureTitles + "\r\n";
     for (int i = 0; i < 6; ++i)
         out += std::to_string(i % 3 + 1) + ", " + stepFigures[static_cast<std::size_t>(i)] + ",500\r\n";
+    return out;
+}
+// The summary file with both channels after six scripted captures.
+std::string wideSummaryFile()
+{
+    std::string out = "Test #0, , , \r\n" + kBig5AdcTempTitles + "\r\n";
+    for (int c = 1; c <= 6; ++c) {
+        out += std::to_string((c - 1) % 3 + 1) + ", " + figures(c);
+        for (int slot : {12, 14, 15, 16, 17, 18, 19})
+            out += ", " + std::to_string(slot * 10 + c) + ".00";
+        out += "\r\n";
+    }
     return out;
 }
 std::vector<std::string> capturedFigures()
@@ -108,6 +122,7 @@ TEST_F(TemperatureRunTest, ChamberRunApproachesLeavesTheBandReentersAndMeasuresE
     EXPECT_EQ(tmp().TMPData->Cells(3, 2), "9.00");
     EXPECT_EQ(tmp().TMPData->Cells(3, 0), "D - 3");
     EXPECT_TRUE(newMessages().empty());
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Begin finished: 2 temperatures, 3 steps");
     expectClosed();
 }
 
@@ -149,6 +164,8 @@ TEST_F(TemperatureRunTest, BenchRunMeasuresEveryRowWithoutTheChamberAndWritesThe
     EXPECT_FALSE(exists("TEMP/QmTMP-6.CSV"));
     EXPECT_EQ(tmp().Run().FileCounter, 6);
     EXPECT_TRUE(newMessages().empty());
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished: 2 temperatures, 3 steps")
+        << "not the last step's \"Channel - 2 , Step - 3\"";
     expectClosed();
 }
 
@@ -156,12 +173,17 @@ TEST_F(TemperatureRunTest, StopInTheStabilityWaitEndsWithTheClosingSteps)
 {
     chamber.readings[250] = {250};
     bool lockedWhileRunning = false;
+    bool choicesOpen = false;
     pump.handler = [&] {
         if (app->mainPanel().statusText(2) != "00:00:10")
             return;
         lockedWhileRunning = !tmp().TBg->isEnabled() && !tmp().TTest->isEnabled() && !tmp().TMPCNTSET->isEnabled()
             && !tmp().EModenum->isEnabled() && !tmp().TMPGrid->isEnabled() && !tmp().RegChg->isEnabled()
-            && !app->forms().FLUKE->FlukeGd->isEnabled() && !app->forms().FPower->PowerGd->isEnabled();
+            && !tmp().Edit2->isEnabled() && !app->forms().FLUKE->FlukeGd->isEnabled()
+            && !app->forms().FPower->PowerGd->isEnabled();
+        // The run choices stay open: the run reads them at every step.
+        choicesOpen = tmp().PDlyT->isEnabled() && tmp().CADCBRY->isEnabled() && tmp().CHFULL->isEnabled()
+            && tmp().FkNOINT->isEnabled() && tmp().ChADCTemp->isEnabled();
         tmp().TTest->click(); // a second run cannot start from a pumped event
         tmp().Button2->click();
     };
@@ -169,6 +191,8 @@ TEST_F(TemperatureRunTest, StopInTheStabilityWaitEndsWithTheClosingSteps)
     tmp().TBg->click();
 
     EXPECT_TRUE(lockedWhileRunning);
+    EXPECT_TRUE(choicesOpen);
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Begin stopped");
     EXPECT_EQ(analysis->captures, 0);
     EXPECT_EQ(chamber.commandFrames(),
         (std::vector<std::string>{"01WSD,02,0102,00FA,0000", "01WSD,02,0106,0000,0032", "01WSD,01,0200,0000",
@@ -176,6 +200,55 @@ TEST_F(TemperatureRunTest, StopInTheStabilityWaitEndsWithTheClosingSteps)
     EXPECT_EQ(calibrator.lines, std::vector<std::string>{"STBY"});
     EXPECT_EQ(file("QmTEMPA.CSV"), runFile(std::vector<std::string>(6, kZeroFigures), "0.00", "0.00"))
         << "nothing was measured";
+    expectClosed();
+}
+
+// "Stop" during a step: the step finishes, the chamber is sent the next
+// temperature's set points (the plan moves on before the run looks at the
+// flag), then the closing steps stop it.
+TEST_F(TemperatureRunTest, StopDuringAStepEndsTheRunAfterThatStep)
+{
+    chamber.readings[250] = {250};
+    analysis->afterCapture = [&](int capture) {
+        if (capture == 1)
+            tmp().Button2->click();
+    };
+
+    tmp().TBg->click();
+
+    EXPECT_EQ(analysis->captures, 1);
+    EXPECT_EQ(chamber.commandFrames(),
+        (std::vector<std::string>{"01WSD,02,0102,00FA,0000", "01WSD,02,0106,0000,0032", "01WSD,01,0200,0000",
+            "01WSD,01,0101,0001", "01WSD,01,0101,0004", "01WSD,02,0102,015E,0000", "01WSD,02,0106,0000,0032",
+            "01WSD,01,0101,0004"}));
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Begin stopped");
+    EXPECT_TRUE(newMessages().empty());
+    expectClosed();
+}
+
+TEST_F(TemperatureRunTest, StopIsObeyedWhileTheTemperatureSwingsAcrossTheBand)
+{
+    // In the band at one read, out at the next, for ten minutes.
+    std::deque<int>& swing = chamber.readings[250];
+    for (int i = 0; i < 600; ++i)
+        swing.push_back(i % 2 == 0 ? 250 : 270);
+    std::int64_t stopAt = -1;
+    pump.handler = [&] {
+        if (stopAt < 0 && chamber.readTimes.size() == 20) {
+            stopAt = clock.nowMs();
+            tmp().Button2->click();
+        }
+    };
+
+    tmp().TBg->click();
+
+    ASSERT_GE(stopAt, 0);
+    int readsAfterStop = 0;
+    for (std::int64_t t : chamber.readTimes)
+        readsAfterStop += t > stopAt ? 1 : 0;
+    EXPECT_LE(readsAfterStop, 2);
+    EXPECT_EQ(analysis->captures, 0);
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Begin stopped");
     expectClosed();
 }
 
@@ -274,18 +347,86 @@ TEST_F(TemperatureRunTest, AlternatingCaptureAndCalibratorLeftOperating)
     EXPECT_EQ(analysis->calls[5], "CatchACDCOMSH 2.5");
     const std::vector<std::string> row = {"OUT 100 mV ,0 Hz", "OPER", "STBY"};
     EXPECT_EQ(calibrator.lines, repeated(row, 2, {"STBY"})) << "no standby before each step command";
-    std::string summary = "Test #0, , , \r\n ,ADC-平均值, ADC-VPP(nV), ADC-RMS Noise(nV), ADC-Enob, ADC-VPP(count), "
-                          "ADC-RMS Noise(count), ADC-Noise Free, Temp-平均值, Temp-VPP(nV), Temp-RMS Noise(nV), "
-                          "Temp-Enob, Temp-VPP(count), Temp-RMS Noise(count), Temp-Noise Free, \r\n";
-    for (int c = 1; c <= 6; ++c) {
-        char temp[16];
-        std::snprintf(temp, sizeof temp, "%.2f", 100.0 + c);
-        std::string t = temp;
-        summary += std::to_string((c - 1) % 3 + 1) + ", " + figures(c) + ", " + t + ", " + t + ", " + t + ", " + t + ", "
-            + t + ", " + t + ", " + t + "\r\n";
-    }
-    EXPECT_EQ(file("QmTEMPB.CSV"), summary);
+    EXPECT_EQ(file("QmTEMPB.CSV"), wideSummaryFile());
     expectClosed();
+}
+
+// The user changes every run choice during the trigger wait of the first
+// temperature's second step; each applies from its next use on.
+TEST_F(TemperatureRunTest, RunChoicesChangedDuringARunApplyFromTheirNextUse)
+{
+    connectMeter0();
+    for (int i = 0; i < 17; ++i) {
+        analysis->adcSamples.push_back(i);
+        analysis->tempSamples.push_back(500 + i);
+    }
+    const auto changed = actOnceWhile("Channel - 1 , Step - 2", [&] {
+        tmp().CHFULL->click();
+        tmp().FkNOINT->click();
+        tmp().ChADCTemp->click();
+        tmp().PDlyT->setText("50");
+        tmp().CADCBRY->setCurrentIndex(static_cast<int>(RunMeasure::AdcAndMeters));
+    });
+
+    tmp().TTest->click();
+
+    ASSERT_TRUE(*changed);
+    std::vector<std::string> captures;
+    for (const std::string& call : analysis->calls)
+        if (call.rfind("Catch", 0) == 0)
+            captures.push_back(call);
+    EXPECT_EQ(captures, (std::vector<std::string>{"CatchACDCOM 2.5", "CatchACDCOMSH 1.2", "CatchACDCOMSH 3.3",
+                            "CatchACDCOMSH 2.5", "CatchACDCOMSH 1.2", "CatchACDCOMSH 3.3"}))
+        << "step 2 captures after its wait: both channels already";
+    EXPECT_EQ(calibrator.lines, (std::vector<std::string>{"STBY", "OUT 100 mV ,0 Hz", "OPER", "STBY",
+                                    "OUT 100 mV ,0 Hz", "OPER", "STBY", "STBY"}))
+        << "no standby before the step commands from step 3 on";
+    // Step 2 waited its 2000 ms after the power supply, the second
+    // temperature's step 2 only 50.
+    const auto fromLastPowerCommand = [&](std::int64_t t) {
+        std::int64_t last = 0;
+        for (std::int64_t w : timedPower.writeTimes)
+            last = w < t ? w : last;
+        return t - last;
+    };
+    const std::vector<std::int64_t>& clr = analysis->clrTimes;
+    ASSERT_EQ(clr.size(), 6u);
+    EXPECT_EQ(fromLastPowerCommand(clr[1]) - fromLastPowerCommand(clr[4]), 1950);
+    // The meter read from step 2 on; step 1 did not.
+    const std::vector<std::string> meterLines = platform::splitTextLines(file("QmTEMPBryMen.CSV"));
+    ASSERT_EQ(meterLines.size(), 7u);
+    EXPECT_EQ(meterLines[1].substr(0, 26), "25.00, 0.00, , 1, 0, , 1, ");
+    EXPECT_EQ(meterLines[2].substr(0, 30), "25.00, 0.00, , 2, 1, DC V, 2, ");
+    EXPECT_EQ(meterLines[6].substr(0, 30), "35.00, 0.00, , 3, 1, DC V, 3, ");
+
+    // Full sample files from step 2 on, of the pair captures.
+    std::string pairFile;
+    for (int i = 0; i < 16; ++i)
+        pairFile += std::to_string(i) + ", ";
+    pairFile += "\r\n" + kBig5FigureTitles + "\r\n3.00,20.00,4.00,15.50,6.00,1.00,12.50,500\r\n";
+    for (int i = 0; i < 16; ++i)
+        pairFile += std::to_string(500 + i) + ", ";
+    pairFile += "\r\n" + kBig5TempChannelTitles + "\r\n122.00,142.00,152.00,162.00,172.00,182.00,192.00\r\n";
+    EXPECT_EQ(file("TEMP/QmTMP-0.CSV"), pairFile);
+    EXPECT_TRUE(exists("TEMP/QmTMP-4.CSV"));
+    EXPECT_FALSE(exists("TEMP/QmTMP-5.CSV"));
+    EXPECT_EQ(file("QmTEMPB.CSV"), wideSummaryFile());
+    EXPECT_TRUE(exists("QmTEMPBryMen.CSV"));
+    expectClosed();
+}
+
+TEST_F(TemperatureRunTest, SaveDataWritesWhatTheControlsAskForAtTheClick)
+{
+    tmp().TTest->click();
+    ASSERT_FALSE(exists("QmTEMPBryMen.CSV"));
+    ASSERT_EQ(file("QmTEMPB.CSV"), summaryFile(capturedFigures()));
+
+    tmp().CADCBRY->setCurrentIndex(static_cast<int>(RunMeasure::AdcAndMeters));
+    tmp().ChADCTemp->click();
+    tmp().ENSave->click();
+
+    EXPECT_EQ(file("QmTEMPB.CSV"), wideSummaryFile());
+    EXPECT_TRUE(exists("QmTEMPBryMen.CSV"));
 }
 
 TEST_F(TemperatureRunTest, SilentCalibratorIsAskedTwicePerCommandAndTheRunGoesOn)
@@ -299,7 +440,56 @@ TEST_F(TemperatureRunTest, SilentCalibratorIsAskedTwicePerCommandAndTheRunGoesOn
     EXPECT_EQ(calibrator.lines, repeated(row, 2, {"STBY"}));
     EXPECT_EQ(analysis->captures, 6);
     EXPECT_EQ(file("QmTEMPA.CSV"), runFile(capturedFigures()));
-    EXPECT_EQ(app->mainPanel().statusText(2), "");
+    EXPECT_EQ(app->mainPanel().statusText(2), kCalibratorSilentText);
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished - see the message");
+    // The steps it kept waiting at are named, after the warning that it may
+    // still be operating.
+    ASSERT_EQ(newMessages().size(), 1u);
+    EXPECT_EQ(newMessages()[0].message.text.toStdString(),
+        "The calibrator did not answer STBY: it may still be operating with its output on. Put it to standby at the "
+        "instrument.\nThe calibrator did not answer at:\ntemperature 1, step 1\ntemperature 1, step 3\n"
+        "temperature 2, step 1\ntemperature 2, step 3");
+    expectClosed();
+}
+
+TEST_F(TemperatureRunTest, ClosingStepsThatDoNotReachTheirInstrumentsAreNamed)
+{
+    // Both instruments vanish during the last step, after the calibrator
+    // was switched to OPER at step 1.
+    analysis->afterCapture = [&](int capture) {
+        if (capture != 6)
+            return;
+        ports.pairs.at(kFlukeCom)->hangUp();
+        ports.pairs.at(kChamberCom)->hangUp();
+    };
+
+    tmp().TTest->click();
+
+    EXPECT_EQ(calibrator.lines, repeated(kCalibratorRow, 2)) << "no standby reached the calibrator";
+    EXPECT_TRUE(chamber.commandFrames().empty()) << "no stop reached the chamber";
+    EXPECT_TRUE(exists("QmTEMPA.CSV"));
+    ASSERT_EQ(newMessages().size(), 1u);
+    const std::string text = newMessages()[0].message.text.toStdString();
+    EXPECT_EQ(text.rfind("The calibrator did not answer STBY: it may still be operating", 0), 0u) << text;
+    EXPECT_NE(text.find("\nThe chamber did not confirm its stop command"), std::string::npos) << text;
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished - see the message");
+    EXPECT_FALSE(tmp().Run().Running());
+    EXPECT_TRUE(tmp().TTest->isEnabled());
+}
+
+TEST_F(TemperatureRunTest, RunFileThatCannotBeWrittenIsNamedAtTheEnd)
+{
+    std::filesystem::create_directories(ports.folder.path() / "QmTEMPA.CSV" / "held");
+
+    tmp().TTest->click();
+
+    EXPECT_EQ(analysis->captures, 6);
+    EXPECT_EQ(file("QmTEMPB.CSV"), summaryFile(capturedFigures()));
+    ASSERT_EQ(newMessages().size(), 1u);
+    const std::string text = newMessages()[0].message.text.toStdString();
+    EXPECT_EQ(text.rfind("The run file was not written: ", 0), 0u) << text;
+    EXPECT_NE(text.find("QmTEMPA.CSV"), std::string::npos) << text;
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished - see the message");
     expectClosed();
 }
 
@@ -358,6 +548,42 @@ TEST_F(TemperatureRunTest, PlanLargerThanTheResultTablesIsRefused)
     EXPECT_TRUE(calibrator.lines.empty()) << "nothing ran";
     EXPECT_FALSE(exists("QmTEMPA.CSV"));
 }
+
+// A reading 15 tenths from the set point is outside the band, 14 inside,
+// on the way in and during the stability wait alike.
+struct BandCase {
+    const char* name;
+    std::deque<int> readings; // for the 25-degree set point; the last one stays
+    std::size_t stableFrom;   // the read the stability minute counts from
+};
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
+
+class TemperatureBandTest : public TemperatureRunTest, public ::testing::WithParamInterface<BandCase> {};
+
+TEST_P(TemperatureBandTest, StabilityCountsFromTheFirstReadingInsideTheBand)
+{
+    chamber.readings[250] = GetParam().readings;
+    chamber.readings[350] = {350};
+
+    tmp().TBg->click();
+
+    ASSERT_EQ(analysis->captures, 6);
+    std::vector<std::int64_t> before; // the reads before the first step
+    for (std::int64_t t : chamber.readTimes)
+        if (t < analysis->clrTimes.at(0))
+            before.push_back(t);
+    ASSERT_GT(before.size(), GetParam().stableFrom + 2);
+    const std::int64_t start = before[GetParam().stableFrom];
+    EXPECT_GT(before.back() - start, 60000);
+    EXPECT_LE(before[before.size() - 2] - start, 60000) << "the minute counted from an earlier read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, TemperatureBandTest,
+    ::testing::Values(BandCase{"ArrivesAt265", {265, 250}, 1}, BandCase{"ArrivesAt235", {235, 250}, 1},
+        BandCase{"ArrivesAt264", {264, 250}, 0}, BandCase{"ArrivesAt236", {236, 250}, 0},
+        BandCase{"WandersTo265", {250, 265, 250}, 2}, BandCase{"WandersTo235", {250, 235, 250}, 2},
+        BandCase{"WandersTo264", {250, 264, 250}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TemperatureRunTest, FullFileBoxTravelsThroughTheSettingsFile)
 {

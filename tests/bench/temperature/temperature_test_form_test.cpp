@@ -1,6 +1,7 @@
 // The temperature test form as the user drives it, outside a run: the plan,
 // the mode count and the step grids it sizes, the lock boxes and the
 // calibrator commands, the result grid, and the repaint timer.
+#include "tests/bench/temperature/result_file_titles.h"
 #include "tests/bench/temperature/temperature_run_fixture.h"
 
 #include "bench/step_tables/switch_channel_form.h"
@@ -93,7 +94,7 @@ TEST_F(TemperatureFormTest, ChamberButtonsAndSaveData)
 
     tmp().ENSave->click();
     EXPECT_EQ(file("QmTEMPB.CSV"),
-        "Test #0, , , \r\n ,平均值, VPP(nV), RMS Noise(nV), Enob, VPP(count), RMS Noise(count), Noise Free, 比較值\r\n")
+        "Test #0, , , \r\n ," + kBig5FigureTitles + "\r\n")
         << "before any run there are no rows";
     EXPECT_FALSE(exists("QmTEMPBryMen.CSV"));
 }

@@ -1,11 +1,23 @@
 #include "platform/qt/dialog_service.h"
 
+#include "platform/close_request.h"
+#include "tests/support/temp_dir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <fstream>
+#include <functional>
 
 namespace {
 
 using namespace qm::platform;
-using Kind = ScriptedDialogService::Kind;
 
 TEST(DialogService, ABoxClosedWithoutAChoiceGivesItsCancelLikeButton)
 {
@@ -30,58 +42,122 @@ TEST(DialogService, ABoxClosedWithoutAChoiceGivesItsCancelLikeButton)
     }
 }
 
-TEST(ScriptedDialogService, AnswersEachKindFromItsOwnQueueInOrder)
+// The real service on the offscreen platform. `act` runs once the window
+// under test is up (inside its own modal loop); should the service open no
+// window, it runs at the end of the test and sees none.
+template <class Window>
+void WhenOpen(std::function<void(Window*)> act)
 {
-    ScriptedDialogService dialogs;
-    dialogs.queueMessageAnswer(kButtonYes);
-    dialogs.queueMessageAnswer(kButtonNo);
-    dialogs.queueSaveFile(QStringLiteral("/tmp/out.csv"));
-    dialogs.queueOpenFile(QStringLiteral("/tmp/in.ram"));
-    dialogs.queueColor(QColor(Qt::yellow));
-    dialogs.queueFont(QFont(QStringLiteral("Times New Roman"), 9));
-
-    const MessageRequest question{"Title", "Go on?", MessageIcon::Question, kButtonYes | kButtonNo};
-    EXPECT_EQ(dialogs.openFileName(nullptr, {"Load", "", "*.ram", "ram"}), QStringLiteral("/tmp/in.ram"));
-    EXPECT_EQ(dialogs.message(nullptr, question), kButtonYes);
-    EXPECT_EQ(dialogs.saveFileName(nullptr, {"Save", "QmADC.CSV", "*.CSV", "CSV"}), QStringLiteral("/tmp/out.csv"));
-    EXPECT_EQ(dialogs.message(nullptr, question), kButtonNo);
-    EXPECT_EQ(dialogs.color(nullptr, Qt::white), QColor(Qt::yellow));
-    const auto font = dialogs.font(nullptr, QFont());
-    ASSERT_TRUE(font.has_value());
-    EXPECT_EQ(font->family(), "Times New Roman");
-    EXPECT_EQ(dialogs.unusedAnswers(), 0u);
+    QTimer::singleShot(0, [act = std::move(act)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            ADD_FAILURE() << "no window opened";
+            return;
+        }
+        auto* window = qobject_cast<Window*>(modal);
+        if (window == nullptr) {
+            ADD_FAILURE() << "another window opened: " << modal->metaObject()->className();
+            modal->close();
+            return;
+        }
+        act(window);
+    });
 }
 
-TEST(ScriptedDialogService, CancelsWhatNoAnswerWasQueuedFor)
+TEST(QtDialogService, ABoxShowsTheRequestAndGivesTheButtonPressed)
 {
-    ScriptedDialogService dialogs;
-    EXPECT_EQ(dialogs.message(nullptr, {"", "Sure?", MessageIcon::None, kButtonOk | kButtonCancel}), kButtonCancel);
-    EXPECT_EQ(dialogs.openFileName(nullptr, {}), std::nullopt);
-    EXPECT_EQ(dialogs.saveFileName(nullptr, {}), std::nullopt);
+    struct Case {
+        unsigned buttons;
+        MessageIcon icon;
+        QMessageBox::Icon shownIcon;
+        QMessageBox::StandardButton press; // NoButton: the user closes the box
+        MessageButton expected;
+    };
+    const Case cases[] = {
+        {kButtonYes | kButtonNo, MessageIcon::Question, QMessageBox::Question, QMessageBox::Yes, kButtonYes},
+        {kButtonYes | kButtonNo, MessageIcon::Warning, QMessageBox::Warning, QMessageBox::No, kButtonNo},
+        {kButtonOk | kButtonCancel, MessageIcon::Critical, QMessageBox::Critical, QMessageBox::Ok, kButtonOk},
+        {kButtonAbort | kButtonRetry | kButtonIgnore, MessageIcon::None, QMessageBox::NoIcon, QMessageBox::Retry,
+            kButtonRetry},
+        {kButtonOk | kButtonCancel, MessageIcon::Information, QMessageBox::Information, QMessageBox::NoButton,
+            kButtonCancel},
+        {kButtonNone, MessageIcon::None, QMessageBox::NoIcon, QMessageBox::Ok, kButtonOk}, // a box always has one
+    };
+    QtDialogService dialogs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buttons);
+        const MessageRequest request{"Qm7206HID", "此通道連接的不是Fluke5500A!!", c.icon, c.buttons};
+        WhenOpen<QMessageBox>([&](QMessageBox* box) {
+            EXPECT_EQ(box->windowTitle(), request.title);
+            EXPECT_EQ(box->text(), request.text);
+            EXPECT_EQ(box->icon(), c.shownIcon);
+            const unsigned shown = c.buttons == kButtonNone ? unsigned(kButtonOk) : c.buttons;
+            EXPECT_EQ(box->buttons().size(), std::popcount(shown));
+            if (c.press == QMessageBox::NoButton) {
+                box->close();
+                return;
+            }
+            ASSERT_NE(box->button(c.press), nullptr);
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(dialogs.message(nullptr, request), c.expected);
+    }
+    QCoreApplication::processEvents();
+}
+
+TEST(QtDialogService, FileDialogsStartWhereAskedAndGiveTheChosenFile)
+{
+    qm::test::TempDir dir;
+    QtDialogService dialogs;
+    const QString folder = QString::fromStdString(dir.path().string());
+    const FileRequest save{"Save", folder + "/QmADC.CSV", "*.CSV (*.CSV)", "CSV"};
+    WhenOpen<QFileDialog>([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), save.title);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_EQ(dialog->directory().absolutePath(), folder);
+        EXPECT_EQ(dialog->nameFilters(), QStringList{save.filter});
+        EXPECT_EQ(dialog->defaultSuffix(), save.extension);
+        EXPECT_EQ(dialog->selectedFiles(), QStringList{save.fileName});
+        dialog->selectFile(folder + "/typed"); // no extension: the default one is added
+        static_cast<QDialog*>(dialog)->accept(); // as the dialog's own button does
+    });
+    EXPECT_EQ(dialogs.saveFileName(nullptr, save), folder + "/typed.CSV");
+
+    std::ofstream(dir.file("in.ram")) << "00\r\n";
+    const FileRequest open{"Load", folder, "*.ram (*.ram)", "ram"};
+    WhenOpen<QFileDialog>([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), open.title);
+        EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(dialog->nameFilters(), QStringList{open.filter});
+        dialog->selectFile(folder + "/in.ram");
+        static_cast<QDialog*>(dialog)->accept(); // as the dialog's own button does
+    });
+    EXPECT_EQ(dialogs.openFileName(nullptr, open), folder + "/in.ram");
+
+    WhenOpen<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(dialogs.openFileName(nullptr, open), std::nullopt);
+    QCoreApplication::processEvents();
+}
+
+TEST(QtDialogService, OnceACloseIsRequestedNothingOpens)
+{
+    QtDialogService dialogs;
+    CloseRequest request;
+    dialogs.setCloseRequest(&request);
+    request.request();
+    QTimer::singleShot(0, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            ADD_FAILURE() << modal->metaObject()->className() << " opened after the close request";
+            modal->close();
+        }
+    });
+    EXPECT_EQ(dialogs.message(nullptr, {"", "Sure?", MessageIcon::Question, kButtonYes | kButtonNo}), kButtonNo);
+    EXPECT_EQ(dialogs.message(nullptr, {"", "Saved.", MessageIcon::None, kButtonOk}), kButtonOk);
+    EXPECT_EQ(dialogs.openFileName(nullptr, {"Load", "", "*.ram", "ram"}), std::nullopt);
+    EXPECT_EQ(dialogs.saveFileName(nullptr, {"Save", "QmADC.CSV", "*.CSV", "CSV"}), std::nullopt);
     EXPECT_EQ(dialogs.color(nullptr, Qt::red), std::nullopt);
     EXPECT_EQ(dialogs.font(nullptr, QFont()), std::nullopt);
-    // A queued "cancelled" answer is used like any other.
-    dialogs.queueOpenFile(std::nullopt);
-    dialogs.queueOpenFile(QStringLiteral("a.txt"));
-    EXPECT_EQ(dialogs.openFileName(nullptr, {}), std::nullopt);
-    EXPECT_EQ(dialogs.openFileName(nullptr, {}), QStringLiteral("a.txt"));
-}
-
-TEST(ScriptedDialogService, RecordsEveryRequestWithItsTexts)
-{
-    ScriptedDialogService dialogs;
-    dialogs.message(nullptr, {"", "此通道連接的不是Fluke5500A!!", MessageIcon::None, kButtonYes});
-    dialogs.saveFileName(nullptr, {"Save", "QmADC.CSV", "CSV (*.CSV)", "CSV"});
-    dialogs.color(nullptr, QColor(1, 2, 3));
-    ASSERT_EQ(dialogs.calls().size(), 3u);
-    EXPECT_EQ(dialogs.calls()[0].kind, Kind::Message);
-    EXPECT_EQ(dialogs.calls()[0].message.text, QStringLiteral("此通道連接的不是Fluke5500A!!"));
-    EXPECT_EQ(dialogs.calls()[0].message.buttons, unsigned(kButtonYes));
-    EXPECT_EQ(dialogs.calls()[1].kind, Kind::SaveFile);
-    EXPECT_EQ(dialogs.calls()[1].file.fileName, "QmADC.CSV");
-    EXPECT_EQ(dialogs.calls()[2].color, QColor(1, 2, 3));
-    EXPECT_EQ(dialogs.count(Kind::Message), 1);
-    EXPECT_EQ(dialogs.count(Kind::Font), 0);
+    QCoreApplication::processEvents();
 }
 
 } // namespace

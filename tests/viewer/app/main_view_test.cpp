@@ -6,6 +6,8 @@
 
 #include "platform/clock.h"
 #include "platform/qt/dialog_service.h"
+#include "tests/support/fifo_peer.h"
+#include "tests/support/temp_dir.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -102,6 +104,41 @@ TEST_F(MainViewTest, ARunStartFromAnotherThreadIsCarriedOutOnTheWindowThread)
     QCoreApplication::processEvents();
     EXPECT_EQ(view.rateClass(), 9);
     EXPECT_EQ(view.curveDialog()->slider()->maximum(), 600);
+}
+
+// "Save", "Load", "Load&&Play" and "Excel" of the curve page, as the user
+// clicks them: a refused file is named in the line beside the tabs, with no
+// box, and the next file that is written or loaded clears the line.
+TEST_F(MainViewTest, ARefusedFileIsNamedBesideTheTabsUntilAFileGoesThrough)
+{
+    test::TempDir dir;
+    test::FifoPeer fifo(dir.file("values.xls"), test::FifoPeer::Side::Reader);
+    ASSERT_TRUE(fifo.created());
+    CDlgCurveDisplay& curve = *view.curveDialog();
+    for (std::int32_t v : {7, -1, 12})
+        view.OnLiveSample(v, v, 0);
+
+    dialogs.queueSaveFile(QString::fromStdString(dir.file("values.xls").string()));
+    curve.button(CDlgCurveDisplay::kExcel)->click();
+    EXPECT_TRUE(view.statusText().contains(QString::fromStdString(dir.file("values.xls").string())))
+        << view.statusText().toStdString();
+    EXPECT_TRUE(view.statusText().contains(QStringLiteral("not a regular file"))) << view.statusText().toStdString();
+    EXPECT_FALSE(fifo.opened());
+
+    dialogs.queueSaveFile(std::nullopt); // cancelled: the line stays
+    curve.button(CDlgCurveDisplay::kExcel)->click();
+    EXPECT_TRUE(view.statusText().contains(QStringLiteral("values.xls")));
+
+    dialogs.queueOpenFile(QString::fromStdString(dir.file("absent.ccf").string()));
+    curve.button(CDlgCurveDisplay::kLoad)->click();
+    EXPECT_TRUE(view.statusText().startsWith(QStringLiteral("Cannot open ")));
+    EXPECT_TRUE(view.statusText().contains(QStringLiteral("absent.ccf"))) << view.statusText().toStdString();
+
+    dialogs.queueSaveFile(QString::fromStdString(dir.file("values2.xls").string()));
+    curve.button(CDlgCurveDisplay::kExcel)->click();
+    EXPECT_EQ(view.statusText(), QString());
+    EXPECT_TRUE(std::filesystem::exists(dir.file("values2.xls")));
+    EXPECT_EQ(dialogs.count(platform::ScriptedDialogService::Kind::Message), 0);
 }
 
 TEST(ControlAnchoring, RightEdgeControlsFollowButNotBelowTheInitialSize)

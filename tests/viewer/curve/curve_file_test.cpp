@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fifo_peer.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace qm::viewer {
@@ -91,22 +93,96 @@ TEST(CurveFile, HundredRecordFileLoadsAllHundred)
     EXPECT_EQ(back[99], (CurveRecord{0, 99, 297}));
 }
 
-TEST(CurveFile, MissingFilesFoldersAndUncreatablePathsAreReported)
+// Every file Load refuses, and what the user is told. A FIFO nobody writes
+// to would block an ordinary open for ever: its peer lets such an open
+// through and tells of it.
+TEST(CurveFile, RefusedFilesAreNamedWithTheReasonAndLeaveTheCallersRecords)
 {
     test::TempDir dir;
-    std::vector<CurveRecord> records;
-    EXPECT_EQ(ReadCurveFile(dir.file("absent.ccf"), records), CurveFileStatus::CannotOpen);
-    EXPECT_EQ(ReadCurveFile(dir.path(), records), CurveFileStatus::CannotOpen);
-    EXPECT_EQ(WriteCurveFile(dir.file("no-such-folder") / "x.ccf", std::vector<CurveRecord>{{0, 1, 2}}),
-              CurveFileStatus::CannotOpen);
+    WriteBytes(dir.file("short.ccf"), std::string(5, '\x01'));
+    WriteBytes(dir.file("cut.ccf"), std::string(25, '\x01'));
+    std::filesystem::create_directory(dir.file("folder.ccf"));
+    WriteBytes(dir.file("sparse.ccf"), "");
+    std::filesystem::resize_file(dir.file("sparse.ccf"), 206'000'000'008); // whole records, no disk space
+    WriteBytes(dir.file("over.ccf"), "");
+    std::filesystem::resize_file(dir.file("over.ccf"), kMaxCurveFileBytes + kCurveRecordBytes);
+    test::FifoPeer fifo(dir.file("fifo.ccf"), test::FifoPeer::Side::Writer);
+    ASSERT_TRUE(fifo.created());
+
+    struct Case {
+        std::filesystem::path path;
+        CurveFileStatus status;
+        const char* why;
+    };
+    const Case cases[] = {
+        {dir.file("short.ccf"), CurveFileStatus::BadSize, "5 bytes are not whole records of 12 bytes"},
+        {dir.file("cut.ccf"), CurveFileStatus::BadSize, "25 bytes are not whole records"},
+        {dir.file("folder.ccf"), CurveFileStatus::CannotOpen, "not a regular file"},
+        {dir.file("absent.ccf"), CurveFileStatus::CannotOpen, "No such file or directory"},
+        {"/dev/zero", CurveFileStatus::CannotOpen, "not a regular file"},
+        {dir.file("fifo.ccf"), CurveFileStatus::CannotOpen, "not a regular file"},
+        {dir.file("sparse.ccf"), CurveFileStatus::TooLarge, "larger than 1572864 bytes, the 131072 records"},
+        {dir.file("over.ccf"), CurveFileStatus::TooLarge, "larger than 1572864 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<CurveRecord> kept{{1, 2, 3}};
+        std::string reason;
+        EXPECT_EQ(ReadCurveFile(c.path, kept, &reason), c.status);
+        EXPECT_NE(reason.find(c.path.string()), std::string::npos) << reason;
+        EXPECT_NE(reason.find(c.why), std::string::npos) << reason;
+        EXPECT_EQ(kept, (std::vector<CurveRecord>{{1, 2, 3}}));
+    }
+    EXPECT_FALSE(fifo.opened());
 }
 
-TEST(CurveFile, AFullDiskIsReportedAsAWriteError)
+TEST(CurveFile, TheLargestFileTheStoreCanHoldLoads)
 {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
-    const std::vector<CurveRecord> records(5000, CurveRecord{1, 2, 3});
-    EXPECT_EQ(WriteCurveFile("/dev/full", records), CurveFileStatus::WriteError);
+    test::TempDir dir;
+    const std::vector<CurveRecord> records(kMaxCurveRecords, CurveRecord{4, -7, 99});
+    ASSERT_EQ(WriteCurveFile(dir.file("full.ccf"), records), CurveFileStatus::Ok);
+    std::vector<CurveRecord> back;
+    ASSERT_EQ(ReadCurveFile(dir.file("full.ccf"), back), CurveFileStatus::Ok);
+    EXPECT_EQ(back.size(), kMaxCurveRecords);
+    EXPECT_EQ(back.back(), (CurveRecord{4, -7, 99}));
+}
+
+TEST(CurveFile, RefusedTargetsAreNamedAndNeverOpened)
+{
+    test::TempDir dir;
+    test::FifoPeer fifo(dir.file("fifo.ccf"), test::FifoPeer::Side::Reader);
+    ASSERT_TRUE(fifo.created());
+    std::filesystem::create_directory(dir.file("folder.ccf"));
+    const std::vector<CurveRecord> records{{0, 1, 2}};
+    for (const std::filesystem::path& path :
+         {dir.file("fifo.ccf"), dir.file("folder.ccf"), std::filesystem::path("/dev/full"), dir.file("no/x.ccf")}) {
+        SCOPED_TRACE(path);
+        std::string reason;
+        EXPECT_EQ(WriteCurveFile(path, records, &reason), CurveFileStatus::WriteError);
+        EXPECT_NE(reason.find(path.string()), std::string::npos) << reason;
+    }
+    EXPECT_FALSE(fifo.opened());
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("fifo.ccf")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("no")));
+}
+
+TEST(CurveFile, AFullDiskKeepsTheEarlierFileWhole)
+{
+    test::TempDir dir;
+    const auto path = dir.file("run.ccf");
+    const std::vector<CurveRecord> earlier(10, CurveRecord{1, 2, 3});
+    ASSERT_EQ(WriteCurveFile(path, earlier), CurveFileStatus::Ok);
+    std::string reason;
+    {
+        test::FileSizeLimit disk(1000);
+        EXPECT_EQ(WriteCurveFile(path, std::vector<CurveRecord>(5000, CurveRecord{4, 5, 6}), &reason),
+                  CurveFileStatus::WriteError);
+    }
+    EXPECT_NE(reason.find(path.string()), std::string::npos) << reason;
+    std::vector<CurveRecord> back;
+    ASSERT_EQ(ReadCurveFile(path, back), CurveFileStatus::Ok);
+    EXPECT_EQ(back, earlier);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 } // namespace

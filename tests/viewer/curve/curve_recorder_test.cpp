@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace qm::viewer {
@@ -55,14 +56,15 @@ TEST(CurveRecorder, AFailedSaveKeepsTheRecordsForAnotherTry)
     test::TempDir dir;
     CurveRecorder recorder;
     recorder.Append(10, 1, 0);
-    EXPECT_EQ(recorder.SaveTo(dir.file("missing") / "x.ccf"), CurveFileStatus::CannotOpen);
+    std::string reason;
+    EXPECT_EQ(recorder.SaveTo(dir.file("missing") / "x.ccf", &reason), CurveFileStatus::WriteError);
+    EXPECT_NE(reason.find("x.ccf"), std::string::npos) << reason;
     EXPECT_EQ(recorder.Count(), 1u);
-    if (std::filesystem::exists("/dev/full")) {
-        for (int i = 0; i < 5000; ++i)
-            recorder.Append(i, i, 0);
-        EXPECT_EQ(recorder.SaveTo("/dev/full"), CurveFileStatus::WriteError);
-        EXPECT_EQ(recorder.Count(), 5001u);
-    }
+    for (int i = 0; i < 5000; ++i)
+        recorder.Append(i, i, 0);
+    test::FileSizeLimit disk(1000); // full part way
+    EXPECT_EQ(recorder.SaveTo(dir.file("x.ccf")), CurveFileStatus::WriteError);
+    EXPECT_EQ(recorder.Count(), 5001u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "viewer/dialogs/dlg_curve_display.h"
 
 #include "platform/qt/dialog_service.h"
+#include "tests/support/fifo_peer.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ public:
     }
     void ExportGrid() override { ++exports; }
     void SendClickMessage() override { ++clicks; }
+    void ShowFileStatus(const QString& text) override { fileStatus.push_back(text.toStdString()); }
     std::size_t PlayedCount()
     {
         std::lock_guard lock(mutex);
@@ -41,6 +43,7 @@ public:
     int clears = 0;
     int exports = 0;
     int clicks = 0;
+    std::vector<std::string> fileStatus;
 };
 
 class CurvePageTest : public ::testing::Test {
@@ -115,12 +118,51 @@ TEST_F(CurvePageTest, SavingAnEmptyStoreWritesAnEmptyFileAndSaysOk)
     ASSERT_EQ(dialogs.count(platform::ScriptedDialogService::Kind::Message), 1);
     EXPECT_EQ(dialogs.calls().back().message.text, QStringLiteral("OK!"));
     EXPECT_EQ(page.button(CDlgCurveDisplay::kSave)->text(), QStringLiteral("Save Curve"));
-    // A folder that cannot take the file: nothing is said and the records stay.
+    EXPECT_EQ(owner.fileStatus, std::vector<std::string>{""});
+}
+
+TEST_F(CurvePageTest, ARefusedSaveTargetIsNamedInTheStatusLineAndKeepsTheRecords)
+{
+    test::FifoPeer fifo(dir.file("fifo.ccf"), test::FifoPeer::Side::Reader);
+    ASSERT_TRUE(fifo.created());
     page.AppendLive(5, 10, 0);
-    dialogs.queueSaveFile(QString::fromStdString(dir.file("missing/x.ccf").string()));
-    page.button(CDlgCurveDisplay::kSave)->click();
-    EXPECT_EQ(dialogs.count(platform::ScriptedDialogService::Kind::Message), 1);
+    for (const auto& target : {dir.file("fifo.ccf"), dir.file("missing/x.ccf")}) {
+        SCOPED_TRACE(target);
+        dialogs.queueSaveFile(QString::fromStdString(target.string()));
+        page.button(CDlgCurveDisplay::kSave)->click();
+        ASSERT_FALSE(owner.fileStatus.empty());
+        EXPECT_NE(owner.fileStatus.back().find(target.string()), std::string::npos) << owner.fileStatus.back();
+    }
+    EXPECT_NE(owner.fileStatus.front().find("not a regular file"), std::string::npos);
+    EXPECT_FALSE(fifo.opened());
+    EXPECT_EQ(dialogs.count(platform::ScriptedDialogService::Kind::Message), 0); // no "OK!"
     EXPECT_EQ(page.liveStore().Count(), 1u);
+    EXPECT_EQ(page.button(CDlgCurveDisplay::kSave)->text(), QStringLiteral("Save"));
+}
+
+TEST_F(CurvePageTest, ARefusedLoadIsNamedInTheStatusLineAndTheNextGoodOneClearsIt)
+{
+    test::FifoPeer fifo(dir.file("fifo.ccf"), test::FifoPeer::Side::Writer);
+    ASSERT_TRUE(fifo.created());
+    std::ofstream(dir.file("cut.ccf"), std::ios::binary) << std::string(13, 'x');
+    for (const auto& [file, why] : {std::pair{dir.file("fifo.ccf"), "not a regular file"},
+                                    std::pair{dir.file("cut.ccf"), "13 bytes are not whole records"}}) {
+        SCOPED_TRACE(file);
+        dialogs.queueOpenFile(QString::fromStdString(file.string()));
+        page.button(CDlgCurveDisplay::kLoadPlay)->click();
+        ASSERT_FALSE(owner.fileStatus.empty());
+        EXPECT_NE(owner.fileStatus.back().find(file.string()), std::string::npos) << owner.fileStatus.back();
+        EXPECT_NE(owner.fileStatus.back().find(why), std::string::npos) << owner.fileStatus.back();
+    }
+    EXPECT_FALSE(fifo.opened());
+    EXPECT_FALSE(page.playback().IsPlaying());
+    EXPECT_EQ(dialogs.count(platform::ScriptedDialogService::Kind::Message), 0);
+
+    ASSERT_EQ(WriteCurveFile(dir.file("good.ccf"), std::vector<CurveRecord>{{0, 1, 2}}), CurveFileStatus::Ok);
+    dialogs.queueOpenFile(QString::fromStdString(dir.file("good.ccf").string()));
+    page.button(CDlgCurveDisplay::kLoad)->click();
+    EXPECT_EQ(owner.fileStatus.back(), "");
+    EXPECT_TRUE(WaitPlayed(1));
 }
 
 TEST_F(CurvePageTest, ABadSizedFileIsRefusedAndAGoodOneReplaysAtOnce)

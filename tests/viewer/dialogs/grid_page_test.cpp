@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 #include "platform/qt/dialog_service.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
@@ -125,15 +126,37 @@ TEST_F(GridPageTest, ExportWritesAllValuesOrNothingOnCancel)
     test::TempDir dir;
     for (std::int32_t v : {7, -1, 12})
         page.AppendValue(v, 0);
-    page.ExportValues({}); // cancelled: no file, no question left
+    EXPECT_EQ(page.ExportValues({}), std::nullopt); // cancelled: no file, nothing to say
     dialogs.queueSaveFile(QString::fromStdString(dir.file("values.xls").string()));
-    page.ExportValues({1, 2, 3, 4, 5, 6, 7});
+    EXPECT_EQ(page.ExportValues({1, 2, 3, 4, 5, 6, 7}), QString());
     std::ifstream in(dir.file("values.xls"), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     EXPECT_EQ(s.str(), FormatGridExport(std::vector<std::int32_t> {7, -1, 12}, {1, 2, 3, 4, 5, 6, 7}));
     ASSERT_EQ(dialogs.calls().size(), 2u);
     EXPECT_EQ(dialogs.calls()[1].file.extension, QStringLiteral("xls"));
+}
+
+TEST_F(GridPageTest, AnExportThatFailsKeepsTheEarlierFileWholeAndSaysWhy)
+{
+    test::TempDir dir;
+    const auto path = dir.file("values.xls");
+    page.AppendValue(1, 0);
+    dialogs.queueSaveFile(QString::fromStdString(path.string()));
+    ASSERT_EQ(page.ExportValues({}), QString());
+    const auto earlier = std::filesystem::file_size(path);
+    for (std::int32_t v = 0; v < 2000; ++v)
+        page.AppendValue(v, 0);
+    dialogs.queueSaveFile(QString::fromStdString(path.string()));
+    std::optional<QString> said;
+    {
+        test::FileSizeLimit disk(earlier + 100); // the disk fills part way
+        said = page.ExportValues({});
+    }
+    ASSERT_TRUE(said.has_value());
+    EXPECT_TRUE(said->contains(QString::fromStdString(path.string()))) << said->toStdString();
+    EXPECT_EQ(std::filesystem::file_size(path), earlier);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST_F(GridPageTest, ValuesFromTwoThreadsAreAllKept)
