@@ -4,6 +4,7 @@
 // form and the protocol readers of the measurements run against it in
 // virtual time.
 #include "bench/core/bench_context.h"
+#include "bench/core/bench_state.h"
 #include "bench/link/port_probes.h"
 #include "bench/instruments/instrument_protocols.h"
 #include "bench/instruments/meter_reading_parser.h"

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libusb-1.0-0-dev libxlsxwriter-dev python3-numpy zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-dejavu-core fonts-dejavu-extra
   xvfb xauth
 )
 

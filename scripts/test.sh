@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test.
+# Installs what is missing, checks that folders and libraries depend one way
+# only, builds and runs every test.
 #   scripts/test.sh            normal build in build/
 #   scripts/test.sh --sanitize AddressSanitizer + UndefinedBehaviorSanitizer in build-asan/
 #   scripts/test.sh --tsan     ThreadSanitizer on the threaded link tests in build-tsan/
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
+
+# Folders and libraries depend one way only.
+python3 "$root/scripts/check_layers.py" "$root"
 
 export QT_QPA_PLATFORM=offscreen
 export LC_ALL=C.UTF-8

@@ -44,11 +44,30 @@ constexpr int kTopStrip = 50;     // figure panels above the grid and the chart
 constexpr int kControlsHeight = 64;
 constexpr int kRowHeight = 17;
 constexpr int kDefaultColWidth = 30;
+constexpr int kPointsItem256 = 3; // "Sample Point" before a settings file chose one
+constexpr int kScaleItem24 = 16;  // "Scale": 24 bits, what a capture uses without a choice
 constexpr std::uint16_t kTriggerRegister = 240;
 constexpr std::uint8_t kTriggerBit = 0x04;
 const char* const kRunMenus[] = {"Memu_File", "Menu_Option", "Menu_ReadRAM", "Menu_ReadAdc"};
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
+
+// The item of a list whose value is `value`, else `fallback`.
+template <class ValueOfItem>
+int ItemOf(const QComboBox* list, ValueOfItem valueOfItem, std::int32_t value, int fallback)
+{
+    for (int i = 0; i < list->count(); ++i)
+        if (valueOfItem(i) == value)
+            return i;
+    return fallback;
+}
+
+// A stored item index the list does not have leaves the item it shows.
+void selectStoredItem(QComboBox* list, int index)
+{
+    if (index >= 0 && index < list->count())
+        platform::setCurrentIndexQuietly(list, index);
+}
 
 } // namespace
 
@@ -112,7 +131,8 @@ TAnxADC::TAnxADC(BenchContext& context, BenchForms& forms, QWidget* parent)
     setWindowTitle(QStringLiteral("Analyse ADC"));
     buildControls();
     setMinimumSize(kMinWidth, kMinHeight);
-    resize(760, 540);
+    // Wide enough for sixteen six-digit values a row inside the main window.
+    resize(1000, 560);
 }
 
 TAnxADC::~TAnxADC() = default;
@@ -231,6 +251,15 @@ void TAnxADC::FormCreate()
     capture_.Stopped = true;
     platform::setCurrentIndexQuietly(CFunADC, 0);
     platform::setCurrentIndexQuietly(ComFun, 0);
+    // Every list shows the item its value uses from the start, so that the
+    // settings file of a first start holds them too.
+    const Acquisition& acq = context_.state.Acq;
+    platform::setCurrentIndexQuietly(NPointIndex,
+        ItemOf(NPointIndex, SampleCountForIndex, acq.SampleCount, kPointsItem256));
+    platform::setCurrentIndexQuietly(TXScale, ItemOf(TXScale, ShiftDivisorForIndex, acq.ShiftDivisor, kScaleItem24));
+    platform::setCurrentIndexQuietly(CMAVR, 0); // "1": no averaging
+    NPointIndexChange();
+    TXScaleChange();
     context_.state.Acq.ChartLive = false;
     if (forms_.QmUp != nullptr)
         forms_.QmUp->setAnalysis(this);
@@ -359,6 +388,15 @@ void TAnxADC::NPointIndexChange()
     prepareGrid(context_.state.Acq.SampleCount / 16 + 1);
 }
 
+void TAnxADC::ShowSampleCountInUse()
+{
+    const int item = ItemOf(NPointIndex, SampleCountForIndex, context_.state.Acq.SampleCount, -1);
+    if (item < 0 || item == NPointIndex->currentIndex())
+        return;
+    platform::setCurrentIndexQuietly(NPointIndex, item);
+    NPointIndexChange();
+}
+
 void TAnxADC::TXScaleChange()
 {
     const int index = TXScale->currentIndex();
@@ -462,6 +500,7 @@ bool TAnxADC::CatchACDCOM(const QString& refVoltText)
     lastWasPair_ = false;
 
     const bool captured = capture_.ReadADCALL();
+    MemoryF->FitColumnsToText();
     setStatus(2, CaptureStatusText(captured));
     // A capture that failed (link closed, handshake refused) leaves the form idle.
     if (!captured)
@@ -488,6 +527,7 @@ bool TAnxADC::CatchACDCOMSH(const QString& refVoltText)
     lastWasPair_ = true;
 
     const bool captured = capture_.ReadADCSH();
+    MemoryF->FitColumnsToText();
     setStatus(2, CaptureStatusText(captured));
     if (!captured)
         restoreIdle();
@@ -518,6 +558,7 @@ void TAnxADC::ReCalADC()
         MemoryF->SetSampleText(i, QString());
     for (std::size_t b = 0; b < averaging->CellTexts.size(); ++b)
         MemoryF->SetSampleText(static_cast<int>(b), qtext(averaging->CellTexts[b]));
+    MemoryF->FitColumnsToText();
     capture_.ShownCount = averaging->ShownCount;
     showFigures(averaging->Figures);
     WriteAveragingSlots(context_.state.ChipState.ResultSlots, averaging->Figures);
@@ -647,10 +688,10 @@ void TAnxADC::ApplySettings(const QmSettings& s)
 {
     // Group 4: both lists, the resolution copied to the switched-channel
     // form, the handlers run, the grid shown, idle.
-    platform::setCurrentIndexQuietly(NPointIndex, s.NPointIndex);
-    platform::setCurrentIndexQuietly(TXScale, s.ScaleIndex);
+    selectStoredItem(NPointIndex, s.NPointIndex);
+    selectStoredItem(TXScale, s.ScaleIndex);
     if (forms_.WeightCAL != nullptr && forms_.WeightCAL->TXScale != nullptr)
-        platform::setCurrentIndexQuietly(forms_.WeightCAL->TXScale, s.ScaleIndex);
+        platform::setCurrentIndexQuietly(forms_.WeightCAL->TXScale, TXScale->currentIndex());
     NPointIndexChange();
     TXScaleChange();
     Chart1->hide();
@@ -658,17 +699,17 @@ void TAnxADC::ApplySettings(const QmSettings& s)
     ShowChart->setText(QString::fromLatin1(kShowChartCaption));
     capture_.Stopped = true;
     // Group 5.
-    platform::setCurrentIndexQuietly(CFunADC, s.CFunADCIndex);
+    selectStoredItem(CFunADC, s.CFunADCIndex);
     // Group 7.
     CalReference = s.CalReference;
     CalReading = s.CalReading;
     // Group 9, with the switched-channel form's shift list.
-    platform::setCurrentIndexQuietly(ComFun, s.ComFunIndex);
+    selectStoredItem(ComFun, s.ComFunIndex);
     if (forms_.WeightCAL != nullptr && forms_.WeightCAL->ADShift != nullptr)
         platform::setCurrentIndexQuietly(forms_.WeightCAL->ADShift, s.ADShiftIndex);
     // Groups 11, 12 and 14.
     platform::setTextQuietly(EREFV, QString::fromStdString(s.RefVoltText));
-    platform::setCurrentIndexQuietly(CMAVR, s.AvrIndex);
+    selectStoredItem(CMAVR, s.AvrIndex);
     platform::setTextQuietly(EGv, QString::number(SpikeThresholdValue(s.SpikeThresholdText)));
     platform::setCheckedQuietly(ChTemper, s.TemperatureChannel);
 }

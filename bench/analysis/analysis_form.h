@@ -49,6 +49,9 @@ public:
     // Handlers of the controls.
     void NPointIndexChange();
     void TXScaleChange();
+    // "Sample Point" shows the item of the sample count in use (start-up
+    // keeps the count between 256 and 65536 whatever the settings held).
+    void ShowSampleCountInUse();
     void CatchADCClick();
     void BADCClick();
     void ShowChartClick();

@@ -1,6 +1,10 @@
 #include "bench/analysis/sample_grid.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace qm::bench {
 
@@ -36,6 +40,7 @@ void SampleGridModel::setCell(int col, int row, const QString& text)
     if (slot == text)
         return;
     slot = text;
+    widest_ = std::max(widest_, static_cast<int>(text.size()));
     const QModelIndex at = index(row, col);
     emit dataChanged(at, at, {Qt::DisplayRole});
 }
@@ -45,17 +50,21 @@ void SampleGridModel::setRows(int rows)
     rows = std::max(rows, 0);
     if (rows == rows_)
         return;
-    if (rows < rows_) {
-        beginRemoveRows({}, rows, rows_ - 1);
-        rows_ = rows;
-        cells_.resize(static_cast<std::size_t>(rows) * kColumns);
-        endRemoveRows();
-    } else {
-        beginInsertRows({}, rows_, rows - 1);
-        rows_ = rows;
-        cells_.resize(static_cast<std::size_t>(rows) * kColumns);
-        endInsertRows();
-    }
+    // One reset rather than rows removed or inserted: a screen reader that
+    // has read the cells holds a persistent index for each, and the model's
+    // bookkeeping of those over a removal of 3584 rows took minutes.
+    beginResetModel();
+    rows_ = rows;
+    cells_.resize(static_cast<std::size_t>(rows) * kColumns);
+    remeasure();
+    endResetModel();
+}
+
+void SampleGridModel::remeasure()
+{
+    widest_ = 0;
+    for (const QString& text : cells_)
+        widest_ = std::max(widest_, static_cast<int>(text.size()));
 }
 
 SampleGrid::SampleGrid(QWidget* parent) : QTableView(parent)
@@ -69,21 +78,37 @@ SampleGrid::SampleGrid(QWidget* parent) : QTableView(parent)
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setMinimumSectionSize(1);
-    // Narrow columns hold six or seven digits: no ellipsis, little padding.
-    setTextElideMode(Qt::ElideNone);
-    setStyleSheet(QStringLiteral("QTableView::item { padding: 0px 1px; }"));
-    QFont small = font();
-    if (small.pointSizeF() > 8.0)
-        small.setPointSizeF(small.pointSizeF() - 1.0);
-    setFont(small);
+    // The form's own font; a text too wide for its column ends in "...".
+    setTextElideMode(Qt::ElideRight);
+}
+
+void SampleGrid::SetCells(int col, int row, const QString& text)
+{
+    const int before = model_.widestText();
+    model_.setCell(col, row, text);
+    if (model_.widestText() > before)
+        applyColWidth();
+}
+
+void SampleGrid::SetRowCount(int rows)
+{
+    model_.setRows(rows);
+    applyColWidth();
 }
 
 void SampleGrid::SetDefaultColWidth(int width)
 {
-    horizontalHeader()->setDefaultSectionSize(std::max(width, 1));
+    askedColWidth_ = std::max(width, 1);
+    applyColWidth();
 }
 
-int SampleGrid::DefaultColWidth() const { return horizontalHeader()->defaultSectionSize(); }
+int SampleGrid::ColWidth() const { return horizontalHeader()->defaultSectionSize(); }
+
+void SampleGrid::FitColumnsToText()
+{
+    model_.remeasure();
+    applyColWidth();
+}
 
 void SampleGrid::SetDefaultRowHeight(int height)
 {
@@ -99,6 +124,30 @@ void SampleGrid::SetSampleText(int index, const QString& text)
 {
     if (index >= 0)
         SetCells(index % 16 + 1, index / 16 + 1, text);
+}
+
+int SampleGrid::WidthNeededFor(const QString& text) const
+{
+    // The item view leaves the focus frame's margin and one pixel on each
+    // side of the text, and the grid line takes one more.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
+}
+
+void SampleGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        applyColWidth();
+}
+
+void SampleGrid::applyColWidth()
+{
+    // Digits are the widest characters the cells hold (signs, points and
+    // the hexadecimal headers are no wider), so a run of eights measures
+    // the longest text.
+    const int needed = model_.widestText() > 0 ? WidthNeededFor(QString(model_.widestText(), QLatin1Char('8'))) : 1;
+    horizontalHeader()->setDefaultSectionSize(std::max(askedColWidth_, needed));
 }
 
 } // namespace qm::bench

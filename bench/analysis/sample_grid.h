@@ -23,14 +23,24 @@ public:
 
     QString cell(int col, int row) const;
     void setCell(int col, int row, const QString& text);
-    // Rows beyond the new count are dropped; new rows start empty.
+    // Rows beyond the new count are dropped; new rows start empty. The views
+    // see one reset, however many rows come or go.
     void setRows(int rows);
+
+    // Characters of the longest text held (it may be longer than the texts
+    // left after cells were emptied, until the next remeasure()).
+    int widestText() const { return widest_; }
+    void remeasure();
 
 private:
     int rows_ = 0;
+    int widest_ = 0;
     std::vector<QString> cells_; // row-major
 };
 
+// Every column is as wide as the owner asks, and never narrower than the
+// longest text the grid holds: a value is shown whole (the grid then scrolls
+// sideways), and anything cut is cut visibly, with an ellipsis.
 class SampleGrid final : public QTableView {
     Q_OBJECT
 public:
@@ -38,20 +48,34 @@ public:
 
     // Out-of-range cells read as empty text and ignore writes.
     QString Cells(int col, int row) const { return model_.cell(col, row); }
-    void SetCells(int col, int row, const QString& text) { model_.setCell(col, row, text); }
+    void SetCells(int col, int row, const QString& text);
     int RowCount() const { return model_.rowCount(); }
     int ColCount() const { return SampleGridModel::kColumns; }
-    void SetRowCount(int rows) { model_.setRows(rows); }
+    void SetRowCount(int rows);
+    // The width the owner asks for; the columns may be wider (see above).
     void SetDefaultColWidth(int width);
-    int DefaultColWidth() const;
+    int DefaultColWidth() const { return askedColWidth_; }
+    // The width the columns have.
+    int ColWidth() const;
+    // Columns fitted again to the texts held now (after many were emptied).
+    void FitColumnsToText();
     void SetDefaultRowHeight(int height);
 
     // Sample i lives in column i mod 16 + 1, row i div 16 + 1.
     QString SampleText(int index) const;
     void SetSampleText(int index, const QString& text);
 
+    // Pixels a column needs to show `text` whole in the grid's font.
+    int WidthNeededFor(const QString& text) const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void applyColWidth();
+
     SampleGridModel model_;
+    int askedColWidth_ = 1;
 };
 
 } // namespace qm::bench

@@ -1,5 +1,7 @@
 #include "bench/app/bench_application.h"
 
+#include "bench/app/bench_measurement_forms.h"
+#include "bench/core/bench_state.h"
 #include "bench/main_window/adapter_control.h"
 #include "bench/forms/adc_panel.h"
 #include "bench/forms/hex_keypad.h"
@@ -106,6 +108,8 @@ void BenchApplication::CreateForms()
         return;
     forms_.MainPanel = keep(factory_->MainPanel(context_, forms_));
     forms_.MainPanel->SetProgramFolder(programFolder_);
+    measurementForms_ = std::make_unique<BenchMeasurementForms>(forms_);
+    forms_.MainPanel->SetMeasurementForms(measurementForms_.get());
     forms_.MainPanel->FormCreate();
     // Temporary files of a run killed while it saved are of no use to anyone.
     const std::filesystem::path folder = context_.programFolder.empty() ? "." : context_.programFolder;

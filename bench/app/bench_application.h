@@ -23,6 +23,7 @@ class EventPump;
 namespace qm::bench {
 
 class AdapterControl;
+class MeasurementForms;
 
 // Makes each form; tests replace single forms with instrumented ones.
 class BenchFormFactory {
@@ -83,6 +84,7 @@ private:
     std::string programFolder_;
     std::unique_ptr<BenchFormFactory> factory_;
     std::unique_ptr<AdapterControl> qmUpControl_;
+    std::unique_ptr<MeasurementForms> measurementForms_;
     std::vector<std::unique_ptr<QWidget>> owned_; // in creation order
     bool shutDown_ = false;
 };

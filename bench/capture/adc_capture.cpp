@@ -1,5 +1,6 @@
 #include "bench/capture/adc_capture.h"
 
+#include "bench/core/bench_state.h"
 #include "bench/core/number_text.h"
 #include "bench/chipdef/reg_field.h"
 #include "bench/link/chip_serial_frames.h"

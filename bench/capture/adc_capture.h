@@ -5,6 +5,7 @@
 // calls it from its start handlers; the chip link and the form's controls are
 // reached through two small interfaces so tests run it in virtual time.
 #include "bench/core/bench_context.h"
+#include "bench/core/bench_limits.h"
 #include "bench/core/chip_definition.h"
 #include "platform/zero_pages.h"
 

@@ -3,6 +3,7 @@
 // adapter command set and the USB transport on the chip state's adapter:
 // either the plain classes (ChipLinkCaptureLink) or the uP Center form that
 // holds them (QmUpCaptureLink, for the analysis form).
+#include "bench/core/bench_state.h"
 #include "bench/link/chip_link.h"
 #include "bench/link/chip_link_services.h"
 #include "bench/link/qm7200_commands.h"

@@ -1,6 +1,7 @@
 #include "bench/capture/noise_gain.h"
 
 #include "bench/chipdef/reg_field.h"
+#include "bench/core/bench_state.h"
 
 namespace qm::bench {
 namespace {

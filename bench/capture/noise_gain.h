@@ -3,12 +3,15 @@
 // in every nanovolt figure. On the QM7200 link it comes from the FRB, PGA and
 // ADGN fields and the definition's gain tables; on the other links from the
 // PGA and ADC gain bits of chip registers 60 and 61.
-#include "bench/core/bench_state.h"
+#include "bench/core/chip_definition.h"
+#include "bench/core/chip_state.h"
 
 #include <cstdint>
 #include <functional>
 
 namespace qm::bench {
+
+struct BenchState;
 
 // The chip operations the gain lookup needs; the analysis form wires them to
 // TQm_UP and the ADC panel.

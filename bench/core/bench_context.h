@@ -2,9 +2,9 @@
 // The services and state one run of the bench program owns. The application
 // creates one and hands it to every form; tests create their own with a
 // virtual clock.
-#include "bench/core/bench_state.h"
 #include "bench/core/waits.h"
 
+#include <memory>
 #include <string>
 
 namespace qm::platform {
@@ -12,6 +12,8 @@ class DialogService;
 } // namespace qm::platform
 
 namespace qm::bench {
+
+struct BenchState;
 
 // The main window's status bar as the rest of the program writes to it.
 class StatusSink {
@@ -40,19 +42,18 @@ private:
 };
 
 struct BenchContext {
-    BenchContext(platform::Clock& clock, platform::EventPump& pump, StatusSink& status)
-        : waits(clock, pump, &state.Busy), status(&status)
-    {
-        // Refused link commands are reported in the status bar of the moment.
-        state.Busy.setReporter([this](const std::string& text) {
-            if (this->status != nullptr)
-                this->status->setStatusText(0, text);
-        });
-    }
+    BenchContext(platform::Clock& clock, platform::EventPump& pump, StatusSink& status);
+    ~BenchContext();
     BenchContext(const BenchContext&) = delete;
     BenchContext& operator=(const BenchContext&) = delete;
 
-    BenchState state;
+private:
+    // Only declared here: a file that uses the state includes bench_state.h,
+    // so a change to the state record rebuilds those files alone.
+    std::unique_ptr<BenchState> ownedState_;
+
+public:
+    BenchState& state;
     Waits waits;
     StatusSink* status;        // replaced by the main window once it exists
     std::string programFolder; // with its trailing separator

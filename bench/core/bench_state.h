@@ -4,7 +4,7 @@
 #include "bench/core/chip_definition.h"
 #include "bench/core/bench_limits.h"
 #include "bench/core/chip_state.h"
-#include "bench/files/settings_file.h"
+#include "bench/core/settings_record.h"
 #include "bench/core/link_busy.h"
 #include "platform/zero_pages.h"
 

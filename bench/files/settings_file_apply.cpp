@@ -1,5 +1,7 @@
 #include "bench/files/settings_file_apply.h"
 
+#include "bench/core/bench_state.h"
+
 namespace qm::bench {
 
 std::int32_t AdcDivisorForIndex(std::int32_t index, std::int32_t current)

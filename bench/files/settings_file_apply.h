@@ -2,7 +2,6 @@
 // Between the settings record and the running program: what start-up takes
 // from an applied settings file, what closing writes back, and the start-up
 // sequence itself (link kind 5, chip definition, link kind 5 again).
-#include "bench/core/bench_state.h"
 #include "bench/core/chip_definition.h"
 #include "bench/chipdef/chip_list.h"
 #include "bench/files/settings_file.h"
@@ -13,6 +12,9 @@
 #include <optional>
 
 namespace qm::bench {
+
+struct Acquisition;
+struct BenchState;
 
 // 2^(16 - index) for the output-bits list's index 0..16 ("8" to "24" bits);
 // any other index leaves the divisor as it was.

@@ -1,5 +1,6 @@
 #include "bench/forms/adc_panel.h"
 
+#include "bench/core/bench_state.h"
 #include "bench/forms/adc_panel_widgets.h"
 #include "bench/forms/qm_up.h"
 #include "bench/chipdef/reg_field.h"

@@ -1,5 +1,6 @@
 #include "bench/forms/qm_up.h"
 
+#include "bench/core/bench_state.h"
 #include "bench/link/chip_link_definitions.h"
 
 namespace qm::bench {

@@ -1,5 +1,6 @@
 #include "bench/forms/ram_panel.h"
 
+#include "bench/core/bench_state.h"
 #include "bench/files/ram_workbook.h"
 
 #include "bench/forms/hex_keypad.h"

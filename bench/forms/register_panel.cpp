@@ -1,5 +1,6 @@
 #include "bench/forms/register_panel.h"
 
+#include "bench/core/bench_state.h"
 #include "bench/forms/hex_keypad.h"
 #include "bench/core/number_text.h"
 #include "bench/forms/qm_base.h"

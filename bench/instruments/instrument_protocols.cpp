@@ -1,5 +1,6 @@
 #include "bench/instruments/instrument_protocols.h"
 
+#include "bench/core/bench_state.h"
 #include "bench/instruments/instrument_frames.h"
 #include "bench/instruments/meter_reading_parser.h"
 #include "platform/serial_port.h"

@@ -7,6 +7,7 @@
 // Nothing here opens or closes a port: a record without a port behaves like
 // a silent instrument.
 #include "bench/core/bench_context.h"
+#include "bench/core/chip_state.h"
 
 #include <cstdint>
 #include <optional>

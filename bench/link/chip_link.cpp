@@ -1,5 +1,7 @@
 #include "bench/link/chip_link.h"
 
+#include "bench/core/bench_state.h"
+
 #include <algorithm>
 
 namespace qm::bench {

@@ -1,5 +1,6 @@
 // The RS232 link kind: a 55/AA handshake before every frame, then a read
 // frame [C0 A H n] or a write frame [40 A H n data...] acknowledged with AA.
+#include "bench/core/bench_state.h"
 #include "bench/link/chip_link.h"
 
 #include "bench/link/chip_serial_frames.h"

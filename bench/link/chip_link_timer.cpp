@@ -1,5 +1,7 @@
 #include "bench/link/chip_link_timer.h"
 
+#include "bench/core/bench_state.h"
+
 namespace qm::bench {
 
 namespace {

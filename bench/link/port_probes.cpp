@@ -1,5 +1,6 @@
 #include "bench/link/port_probes.h"
 
+#include "bench/core/bench_state.h"
 #include "bench/instruments/instrument_protocols.h"
 #include "platform/serial_port.h"
 

@@ -4,6 +4,7 @@
 // identified by one exchange with the instrument before it is kept. Plain
 // logic on the port records of the bench state; the form shows the texts.
 #include "bench/core/bench_context.h"
+#include "bench/core/chip_state.h"
 
 #include <cstdint>
 #include <map>

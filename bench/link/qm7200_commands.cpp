@@ -1,5 +1,7 @@
 #include "bench/link/qm7200_commands.h"
 
+#include "bench/core/bench_state.h"
+
 #include <algorithm>
 
 namespace qm::bench {

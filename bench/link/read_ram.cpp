@@ -1,5 +1,7 @@
 #include "bench/link/read_ram.h"
 
+#include "bench/core/bench_state.h"
+
 #include <algorithm>
 
 namespace qm::bench {

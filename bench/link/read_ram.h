@@ -2,7 +2,6 @@
 // "Read RAM": reads the chip's whole memory into the image over the current
 // link kind, then refreshes the panels. The read plan is a plain list so the
 // block layout of each link kind can be checked without a chip.
-#include "bench/core/bench_state.h"
 #include "bench/core/chip_definition.h"
 #include "bench/link/chip_link_host.h"
 
@@ -10,6 +9,8 @@
 #include <vector>
 
 namespace qm::bench {
+
+struct BenchState;
 
 class ChipLink;
 class TQm_UP;

@@ -1,5 +1,6 @@
 #include "bench/link/usb_transport.h"
 
+#include "bench/core/bench_state.h"
 #include "platform/usb/hid_access.h"
 #include "platform/usb/usb_frames.h"
 
@@ -20,6 +21,11 @@ bool isIn(const PipeInfo& p) { return (p.EndpointAddress & 0x80) != 0; }
 } // namespace
 
 UsbTransport::UsbTransport(BenchState& state, platform::UsbBackend& backend) : state_(state), backend_(backend) {}
+
+LinkTurn UsbTransport::take(LinkAsker asker)
+{
+    return state_.Busy.take(asker);
+}
 
 std::shared_ptr<platform::UsbDevice> UsbTransport::OpenUsbDevice(const std::string& name)
 {

@@ -4,7 +4,7 @@
 // identity. Any failed transfer closes the adapter at once; the caller sees
 // false and the next search finds it again. Every USB frame leaves through
 // UsbWrite, which takes the command's turn on the link (see link_busy.h).
-#include "bench/core/bench_state.h"
+#include "bench/core/chip_state.h"
 #include "bench/core/link_busy.h"
 #include "platform/usb/usb_device.h"
 
@@ -13,6 +13,8 @@
 #include <string>
 
 namespace qm::bench {
+
+struct BenchState;
 
 enum class TransferMode : std::uint8_t { Bulk = 0, Hid = 1 };
 
@@ -48,7 +50,7 @@ public:
     std::uint32_t bulkControlWord() const { return controlWord_; }
 
     // The link for a command (refused while a wait handles events).
-    LinkTurn take(LinkAsker asker = LinkAsker::User) { return state_.Busy.take(asker); }
+    LinkTurn take(LinkAsker asker = LinkAsker::User);
 
     BenchState& state() { return state_; }
 

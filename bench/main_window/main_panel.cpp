@@ -1,5 +1,6 @@
 #include "bench/main_window/main_panel.h"
 
+#include "bench/core/bench_state.h"
 #include "bench/main_window/adapter_control.h"
 #include "bench/forms/adc_panel.h"
 #include "bench/forms/hex_keypad.h"
@@ -14,11 +15,6 @@
 #include "bench/core/screen_fit.h"
 #include "bench/files/settings_file_apply.h"
 #include "bench/files/step_table_files.h"
-#include "bench/analysis/analysis_form.h"
-#include "bench/step_tables/fluke_table_form.h"
-#include "bench/step_tables/power_table_form.h"
-#include "bench/step_tables/switch_channel_form.h"
-#include "bench/temperature/temperature_test_form.h"
 #include "platform/program_folder.h"
 #include "platform/text_file.h"
 #include "platform/qt/dialog_service.h"
@@ -220,10 +216,10 @@ void TMainPanel::hideEveryChild()
     ShowChild(forms_.QmRam, kSlotRam, false);
     ShowChild(forms_.QmReg2, kSlotRegister, false);
     ShowChild(forms_.Option, kSlotOption, false);
-    ShowChild(forms_.AnxADC, kSlotAnalysis, false);
-    ShowChild(forms_.FLUKE, kSlotFluke, false);
-    ShowChild(forms_.FPower, kSlotPower, false);
-    ShowChild(forms_.TMP, kSlotTemperature, false);
+    ShowChild(measurementWindow(MeasurementForm::Analysis), kSlotAnalysis, false);
+    ShowChild(measurementWindow(MeasurementForm::Fluke), kSlotFluke, false);
+    ShowChild(measurementWindow(MeasurementForm::Power), kSlotPower, false);
+    ShowChild(measurementWindow(MeasurementForm::Temperature), kSlotTemperature, false);
 }
 
 void TMainPanel::placeForms()
@@ -235,7 +231,9 @@ void TMainPanel::placeForms()
     std::vector<PlacedForm> placed{{this, true, true}, {forms_.QmUp, true, true, "Qm_UP"},
         {forms_.QmPopSelHex, true, false}};
     for (QWidget* form : std::initializer_list<QWidget*>{forms_.QmBase, forms_.Option, forms_.QmRam, forms_.QmReg2,
-             forms_.ADCForm, forms_.AnxADC, forms_.WeightCAL, forms_.FLUKE, forms_.FPower, forms_.TMP})
+             forms_.ADCForm, measurementWindow(MeasurementForm::Analysis),
+             measurementWindow(MeasurementForm::SwitchChannel), measurementWindow(MeasurementForm::Fluke),
+             measurementWindow(MeasurementForm::Power), measurementWindow(MeasurementForm::Temperature)})
         placed.push_back({form, false, true});
     placed.erase(std::remove_if(placed.begin(), placed.end(), [](const PlacedForm& p) { return p.Form.isNull(); }),
         placed.end());
@@ -253,16 +251,21 @@ void TMainPanel::FormActivate()
     }
     hideEveryChild();
     LoadConfig(context_.programFolder + "QmADC.cfg");
-    if (forms_.WeightCAL)
-        reportFileProblem(forms_.WeightCAL->LoadConfig(context_.programFolder + "StepADC.txt"));
+    if (measurementWindow(MeasurementForm::SwitchChannel))
+        reportFileProblem(measurement_->LoadSwitchChannelConfig(context_.programFolder + "StepADC.txt"));
     std::int32_t& samples = context_.state.Acq.SampleCount;
     if (samples < 256 || samples > 65536)
         samples = 256;
+    // The sample-count list shows the count a capture takes.
+    if (measurement_)
+        measurement_->ShowSampleCountInUse();
 }
 
 bool TMainPanel::LoadConfig(const std::string& fileName)
 {
     BenchState& state = context_.state;
+    // A missing file is written from what the forms show now.
+    collectFormSettings(state.Settings);
     // Applies the file into the state, then loads the chosen chip between two
     // settings of the QM7200 link: every start that applied the file runs on
     // that link, whatever the chip's definition chose.
@@ -277,10 +280,8 @@ bool TMainPanel::LoadConfig(const std::string& fileName)
     const QmSettings& settings = state.Settings;
     if (forms_.ADCForm)
         forms_.ADCForm->ApplyOutputChoice(settings.AdcOutMode, settings.AdcOutBitsIndex);
-    if (forms_.AnxADC)
-        forms_.AnxADC->ApplySettings(settings);
-    if (forms_.TMP)
-        forms_.TMP->ApplySettings(settings);
+    if (measurement_)
+        measurement_->ApplySettings(settings);
     if (forms_.Option)
         forms_.Option->DisableLinkLists();
     return true;
@@ -294,20 +295,23 @@ void TMainPanel::reportFileProblem(const std::string& problem)
     setStatusText(0, before.empty() ? problem : before + " | " + problem);
 }
 
-void TMainPanel::SaveConfig(const std::string& fileName)
+void TMainPanel::collectFormSettings(QmSettings& settings) const
 {
-    BenchState& state = context_.state;
-    QmSettings& settings = state.Settings;
     if (forms_.ADCForm) {
         settings.AdcOutMode = forms_.ADCForm->OutMode;
         settings.AdcOutBitsIndex = forms_.ADCForm->OutBitsIndex;
     }
     if (forms_.Option && forms_.Option->Photo)
         settings.OptoCoupler = forms_.Option->Photo->isChecked();
-    if (forms_.AnxADC)
-        forms_.AnxADC->CollectSettings(settings);
-    if (forms_.TMP)
-        forms_.TMP->CollectSettings(settings);
+    if (measurement_)
+        measurement_->CollectSettings(settings);
+}
+
+void TMainPanel::SaveConfig(const std::string& fileName)
+{
+    BenchState& state = context_.state;
+    QmSettings& settings = state.Settings;
+    collectFormSettings(settings);
     std::string problem;
     if (bench::SaveConfig(fileName, settings, state, state.Definition, &problem))
         return;
@@ -329,8 +333,8 @@ void TMainPanel::SaveConfig(const std::string& fileName)
 void TMainPanel::FormClose()
 {
     SaveConfig(context_.programFolder + "QmADC.cfg");
-    if (forms_.WeightCAL)
-        forms_.WeightCAL->SaveConfig(context_.programFolder + "StepADC.txt");
+    if (measurementWindow(MeasurementForm::SwitchChannel))
+        measurement_->SaveSwitchChannelConfig(context_.programFolder + "StepADC.txt");
     hideEveryChild();
     // The register lists go last: the panels that show them are closed now.
     if (forms_.QmBase)
@@ -381,6 +385,11 @@ void TMainPanel::ShowChild(QWidget* form, int slot, bool show)
     }
 }
 
+QWidget* TMainPanel::measurementWindow(MeasurementForm form) const
+{
+    return measurement_ ? measurement_->Window(form) : nullptr;
+}
+
 QRect TMainPanel::ChildPlace(int slot) const
 {
     return slot >= 0 && slot < kSlotCount ? placements_[static_cast<std::size_t>(slot)] : QRect();
@@ -397,8 +406,8 @@ void TMainPanel::USBClient()
         forms_.QmReg2->setWindowTitle(QStringLiteral("暫存器 - ") + chip);
     if (forms_.ADCForm)
         forms_.ADCForm->setWindowTitle(QStringLiteral("ADC - ") + chip);
-    if (forms_.AnxADC)
-        forms_.AnxADC->setWindowTitle(QStringLiteral("Analyse ADC - ") + chip);
+    if (QWidget* analysis = measurementWindow(MeasurementForm::Analysis))
+        analysis->setWindowTitle(QStringLiteral("Analyse ADC - ") + chip);
     setWindowTitle(kMainCaption + kChipCaptionJoin + chip);
     RefreshPanelsFromImage();
 }
@@ -447,24 +456,24 @@ void WarnStepFileProblem(QWidget* parent, platform::DialogService* dialogs, cons
     dialogs->message(parent, request);
 }
 
-template <class StepForm>
-void SaveInstrumentForm(QWidget* parent, BenchContext& context, const StepForm* form, const char* fileName)
+void SaveInstrumentForm(QWidget* parent, BenchContext& context, MeasurementForms* forms, MeasurementForm form,
+    const char* fileName)
 {
-    if (form == nullptr)
+    if (forms == nullptr || forms->Window(form) == nullptr)
         return;
     std::string problem;
-    if (!SaveInstrumentSteps(std::filesystem::path(context.programFolder + fileName), form->Steps(), &problem))
+    if (!SaveInstrumentSteps(std::filesystem::path(context.programFolder + fileName), forms->InstrumentSteps(form),
+            &problem))
         WarnStepFileProblem(parent, context.dialogs, QStringLiteral("%1 was not saved").arg(QString::fromLatin1(fileName)),
             problem);
 }
 
-template <class StepForm>
-void LoadInstrumentForm(QWidget* parent, BenchContext& context, StepForm* form, const char* fileName,
-    InstrumentLoadRule rule)
+void LoadInstrumentForm(QWidget* parent, BenchContext& context, MeasurementForms* forms, MeasurementForm form,
+    const char* fileName, InstrumentLoadRule rule)
 {
-    if (form == nullptr)
+    if (forms == nullptr || forms->Window(form) == nullptr)
         return;
-    InstrumentStepTable table = form->Steps();
+    InstrumentStepTable table = forms->InstrumentSteps(form);
     std::string problem;
     if (LoadInstrumentSteps(std::filesystem::path(context.programFolder + fileName), table, rule, &problem)
         == StepFileStatus::Unreadable) {
@@ -472,43 +481,45 @@ void LoadInstrumentForm(QWidget* parent, BenchContext& context, StepForm* form, 
             problem);
         return;
     }
-    form->SetSteps(table);
+    forms->SetInstrumentSteps(form, table);
 }
 
 } // namespace
 
 void TMainPanel::SaveFluke1Click()
 {
-    SaveInstrumentForm(this, context_, forms_.FLUKE, kFlukeStepFile);
+    SaveInstrumentForm(this, context_, measurement_, MeasurementForm::Fluke, kFlukeStepFile);
 }
 
 void TMainPanel::SavePower1Click()
 {
-    SaveInstrumentForm(this, context_, forms_.FPower, kPowerStepFile);
+    SaveInstrumentForm(this, context_, measurement_, MeasurementForm::Power, kPowerStepFile);
 }
 
 void TMainPanel::DownLoadFluke1Click()
 {
-    LoadInstrumentForm(this, context_, forms_.FLUKE, kFlukeStepFile, InstrumentLoadRule::SkipEmptySteps);
+    LoadInstrumentForm(this, context_, measurement_, MeasurementForm::Fluke, kFlukeStepFile,
+        InstrumentLoadRule::SkipEmptySteps);
 }
 
 void TMainPanel::DownloadPower1Click()
 {
-    LoadInstrumentForm(this, context_, forms_.FPower, kPowerStepFile, InstrumentLoadRule::LineByLine);
+    LoadInstrumentForm(this, context_, measurement_, MeasurementForm::Power, kPowerStepFile,
+        InstrumentLoadRule::LineByLine);
 }
 
 void TMainPanel::SaveReg1Click()
 {
-    if (!forms_.TMP)
+    if (!measurementWindow(MeasurementForm::Temperature))
         return;
     std::string problem;
-    if (!SaveRegisterSteps(std::filesystem::path(context_.programFolder), forms_.TMP->RegisterSteps(), &problem))
+    if (!SaveRegisterSteps(std::filesystem::path(context_.programFolder), measurement_->RegisterSteps(), &problem))
         WarnStepFileProblem(this, context_.dialogs, QStringLiteral("The register steps were not saved"), problem);
 }
 
 void TMainPanel::DownloadReg1Click()
 {
-    if (!forms_.TMP)
+    if (!measurementWindow(MeasurementForm::Temperature))
         return;
     // A long file keeps the windows alive: each line shows its count and
     // lets pending events run.
@@ -516,10 +527,10 @@ void TMainPanel::DownloadReg1Click()
         setStatusText(0, kRegisterDownloadProgress + std::to_string(linesDone));
         context_.waits.pump().processEvents();
     };
-    RegisterStepTable table = forms_.TMP->RegisterSteps();
+    RegisterStepTable table = measurement_->RegisterSteps();
     const RegisterLoadResult result = LoadRegisterSteps(std::filesystem::path(context_.programFolder), table, progress);
-    forms_.TMP->ShowRegisterSteps(table);
-    forms_.TMP->SizeResultsToRegisterSteps();
+    measurement_->ShowRegisterSteps(table);
+    measurement_->SizeResultsToRegisterSteps();
     const bool unreadable = result.Register == StepFileStatus::Unreadable
         || result.Delay == StepFileStatus::Unreadable || result.Acm == StepFileStatus::Unreadable;
     if (unreadable) {
@@ -553,7 +564,7 @@ void TMainPanel::SMenu_OptionClick()
     if (!option)
         return;
     option->move(pos() + QPoint(40, 40)); // frame corners, as the user sees them
-    platform::setCurrentIndexQuietly(option->SelLPT, kLinkQm7200);
+    option->ShowLinkKind();
     platform::setCurrentIndexQuietly(option->CbSeluP, context_.state.ChipState.ChipIndex);
     option->ShowModal();
 }
@@ -590,24 +601,24 @@ void TMainPanel::USBScanClick()
 
 void TMainPanel::Menu_ReadAdcClick()
 {
-    ShowChild(forms_.AnxADC, kSlotAnalysis, true);
+    ShowChild(measurementWindow(MeasurementForm::Analysis), kSlotAnalysis, true);
 }
 
 void TMainPanel::RegistClick()
 {
-    if (forms_.TMP)
-        forms_.TMP->SetTimerEnabled(true);
-    ShowChild(forms_.TMP, kSlotTemperature, true);
+    if (measurementWindow(MeasurementForm::Temperature))
+        measurement_->SetTemperatureTimerEnabled(true);
+    ShowChild(measurementWindow(MeasurementForm::Temperature), kSlotTemperature, true);
 }
 
 void TMainPanel::Fluke1Click()
 {
-    ShowChild(forms_.FLUKE, kSlotFluke, true);
+    ShowChild(measurementWindow(MeasurementForm::Fluke), kSlotFluke, true);
 }
 
 void TMainPanel::Power1Click()
 {
-    ShowChild(forms_.FPower, kSlotPower, true);
+    ShowChild(measurementWindow(MeasurementForm::Power), kSlotPower, true);
 }
 
 } // namespace qm::bench

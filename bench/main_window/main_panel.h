@@ -5,6 +5,7 @@
 #include "bench/core/bench_context.h"
 #include "bench/forms/bench_forms.h"
 #include "bench/link/chip_link_host.h"
+#include "bench/main_window/measurement_forms.h"
 
 #include <QMainWindow>
 #include <QRect>
@@ -25,6 +26,7 @@ class StatusBarPanels;
 namespace qm::bench {
 
 class AdapterControl;
+struct QmSettings;
 class TRestoreWin;
 
 // Slots of the child placement table.
@@ -51,6 +53,8 @@ public:
     void SetProgramFolder(const std::string& folder) { programFolder_ = folder; }
     // The chip link form as the main window drives it.
     void SetAdapterControl(AdapterControl* adapter) { adapter_ = adapter; }
+    // The measurement forms as the main window drives them.
+    void SetMeasurementForms(MeasurementForms* forms) { measurement_ = forms; }
 
     virtual void FormCreate();
     // Start-up, once, after every form exists.
@@ -125,15 +129,20 @@ private:
     void buildMenus();
     void hideEveryChild();
     void placeForms();
+    // The settings record takes what the forms hold.
+    void collectFormSettings(QmSettings& settings) const;
     // Problems with the program's files at start-up go to status panel 0,
     // after any an earlier file put there; the main window shows them when
     // it comes up.
     void reportFileProblem(const std::string& problem);
+    // The measurement form's window; null while it is not created.
+    QWidget* measurementWindow(MeasurementForm form) const;
 
     BenchContext& context_;
     BenchForms& forms_;
     StatusSink* previousStatus_ = nullptr;
     AdapterControl* adapter_ = nullptr;
+    MeasurementForms* measurement_ = nullptr;
     std::string programFolder_;
     QMdiArea* mdiArea_ = nullptr;
     platform::StatusBarPanels* statusBar_ = nullptr;

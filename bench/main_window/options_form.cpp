@@ -1,5 +1,6 @@
 #include "bench/main_window/options_form.h"
 
+#include "bench/core/bench_state.h"
 #include "bench/forms/busy_cue.h"
 #include "bench/forms/qm_base.h"
 #include "bench/chipdef/register_lists.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 
 namespace qm::bench {
 
@@ -69,7 +71,12 @@ TOption::TOption(BenchContext& context, BenchForms& forms, QWidget* parent)
     SelLPT->addItems({QStringLiteral("RS232"), QStringLiteral("SPI"), QStringLiteral("Special"),
                       QStringLiteral("Parallel"), QStringLiteral("UART"), QStringLiteral("QM7200")});
     SelLPT->setCurrentIndex(kLinkQm7200);
-    SelLPT->setEnabled(false);
+    // The user chooses between the serial link and the adapter's QM7200 link;
+    // the other kinds come with a chip (Special) or are not built.
+    if (auto* items = qobject_cast<QStandardItemModel*>(SelLPT->model()))
+        for (int kind = 0; kind < items->rowCount(); ++kind)
+            if (kind != kLinkRs232 && kind != kLinkQm7200)
+                items->item(kind)->setEnabled(false);
     SelIOLPT = new QRadioButton(QStringLiteral("Interfafce"), this);
     SelIOLPT->setObjectName(QStringLiteral("SelIOLPT"));
     SelIOLPT->setChecked(true);
@@ -121,6 +128,7 @@ TOption::TOption(BenchContext& context, BenchForms& forms, QWidget* parent)
     layout->addRow(BtClose);
 
     connect(CbSeluP, &QComboBox::activated, this, &TOption::CbSeluPChange);
+    connect(SelLPT, &QComboBox::activated, this, &TOption::SelLPTChange);
     connect(TXCOM, &QComboBox::activated, this, &TOption::TXCOMChange);
     connect(TXBaud, &QComboBox::activated, this, &TOption::TXBaudChange);
     connect(TXParity, &QComboBox::activated, this, &TOption::TXParityChange);
@@ -173,14 +181,33 @@ bool TOption::ChennalComChange()
     platform::setCurrentIndexQuietly(TXCOM, chip.ComIndex);
     platform::setCurrentIndexQuietly(TXBaud, chip.BaudIndex);
     platform::setCurrentIndexQuietly(TXParity, chip.ParityIndex);
-    SelLPTChange();
+    useQm7200Link();
     return GetSELUP();
+}
+
+void TOption::useQm7200Link()
+{
+    context_.state.ChipState.InterfaceKind = kLinkQm7200;
+    platform::setCurrentIndexQuietly(SelLPT, kLinkQm7200);
 }
 
 void TOption::SelLPTChange()
 {
-    context_.state.ChipState.InterfaceKind = kLinkQm7200;
-    platform::setCurrentIndexQuietly(SelLPT, kLinkQm7200);
+    const bool serial = SelLPT->currentIndex() == kLinkRs232;
+    if (serial)
+        context_.state.ChipState.InterfaceKind = kLinkRs232;
+    else
+        useQm7200Link();
+    // The serial link's port is the user's to choose; on the adapter's link
+    // the lists stay as a settings file fixed them.
+    for (QComboBox* list : {TXCOM, TXBaud, TXParity})
+        list->setEnabled(serial || !linkListsFixed_);
+}
+
+void TOption::ShowLinkKind()
+{
+    const bool serial = context_.state.ChipState.InterfaceKind == kLinkRs232;
+    platform::setCurrentIndexQuietly(SelLPT, serial ? kLinkRs232 : kLinkQm7200);
 }
 
 void TOption::DisableLinkLists()
@@ -192,6 +219,7 @@ void TOption::DisableLinkLists()
     platform::setCurrentIndexQuietly(CLPT, context_.state.Settings.LptIndex);
     for (QComboBox* list : {TXCOM, TXBaud, TXParity, CLPT})
         list->setEnabled(false);
+    linkListsFixed_ = true;
 }
 
 void TOption::TXCOMChange()

@@ -39,8 +39,13 @@ public:
     // running their change handlers), sets the link kind to QM7200 and reloads
     // the chip definition.
     virtual bool ChennalComChange();
-    // The link list's change handler: the link is always the QM7200 one.
+    // The link list's change handler: "RS232" puts the chip on the serial
+    // link and frees its port, baud and parity lists; any other item is the
+    // QM7200 link.
     void SelLPTChange();
+    // The link list shows "RS232" while the serial link is in use, else
+    // "QM7200". No handler runs.
+    void ShowLinkKind();
 
     // After a settings file was applied the chip link's port, baud, parity
     // and parallel-port lists show the applied (forced) values and are fixed
@@ -104,10 +109,12 @@ private:
     void tell(const PortReport& report);
     // Runs one instrument probe with the wait shown.
     void probe(const std::string& instrument, int comIndex, PortReport (PortProbes::*select)(int));
+    void useQm7200Link();
 
     WindowDefinitionSink sink_;
     std::unique_ptr<PortProbes> probes_;
     ChipLoadResult lastLoad_;
+    bool linkListsFixed_ = false; // by an applied settings file
 };
 
 } // namespace qm::bench

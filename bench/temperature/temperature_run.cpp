@@ -1,5 +1,6 @@
 #include "bench/temperature/temperature_run.h"
 
+#include "bench/core/bench_state.h"
 #include "bench/core/number_text.h"
 #include "bench/instruments/meter_reading_parser.h"
 #include "platform/number_format.h"

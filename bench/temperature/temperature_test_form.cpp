@@ -1,5 +1,6 @@
 #include "bench/temperature/temperature_test_form.h"
 
+#include "bench/core/bench_state.h"
 #include "bench/forms/handler_guard.h"
 
 #include "bench/forms/qm_up.h"
@@ -41,10 +42,15 @@ QString text(const std::string& s)
 class QmUpRunLink final : public TemperatureRunLink {
 public:
     QmUpRunLink(BenchForms& forms, BenchState& state) : forms_(forms), state_(state) {}
+    // Whether the chip can be reached: through the adapter, or on the serial
+    // link through its port, over which the run writes, triggers and
+    // captures as "Catch ADC" does.
     bool AdapterOpen() const override
     {
-        const Devc& dev = state_.ChipState.UsbDev;
-        return forms_.QmUp && isOpenHandle(dev.Handle) && dev.Opened;
+        const STND& chip = state_.ChipState;
+        if (chip.InterfaceKind == kLinkRs232)
+            return forms_.QmUp && chip.ChipLink.Opened;
+        return forms_.QmUp && isOpenHandle(chip.UsbDev.Handle) && chip.UsbDev.Opened;
     }
     int LinkKind() const override { return state_.ChipState.InterfaceKind; }
     void CloseUsb() override

@@ -1,6 +1,6 @@
 #include "platform/serial_port.h"
 
-#include "tests/support/pty_pair.h"
+#include "tests/support/pty_peer.h"
 #include "tests/support/temp_dir.h"
 
 #include <ostream>
@@ -92,7 +92,7 @@ TEST(OpenSerialDevice, RefusesAFileThatIsNoTerminal)
 
 TEST(OpenSerialDevice, IsExclusiveUntilClosed)
 {
-    test::PtyPair pty;
+    tools::PtyPair pty;
     auto first = openSerialDevice(pty.slavePath());
     ASSERT_NE(first, nullptr);
     std::string error;
@@ -119,7 +119,7 @@ protected:
         return port->write(bytes.data(), bytes.size(), timeoutMs);
     }
 
-    test::PtyPair pty;
+    tools::PtyPair pty;
     std::shared_ptr<SerialPort> port;
 };
 
@@ -319,7 +319,7 @@ TEST(PtyPeerWithSerialPort, PortClosedAndOpenedAgainStillReachesThePeer)
 {
     // The options form closes a port after a failed probe and may open it
     // again; the simulated instrument must survive that.
-    test::PtyPair pty;
+    tools::PtyPair pty;
     test::PtyPeer peer(pty, [](test::PtyPeer& p, std::span<const std::uint8_t> bytes) {
         for (const auto b : bytes)
             if (b == '\r')

@@ -6,8 +6,8 @@
 // answer every write before the caller looks for the reply, so protocol
 // waits can run in virtual time.
 #include "platform/serial_port.h"
-#include "tests/support/pty_pair.h"
 #include "tests/support/synced_pty_port.h"
+#include "tools/sim/pty_pair.h"
 
 #include <cstdint>
 #include <functional>
@@ -87,7 +87,7 @@ private:
 // The pseudo-terminal port whose peer is this simulator.
 class SyncedInstrumentPort final : public SyncedPtyPort {
 public:
-    SyncedInstrumentPort(std::shared_ptr<platform::SerialPort> inner, PtyPair& pair, SimInstrument& peer)
+    SyncedInstrumentPort(std::shared_ptr<platform::SerialPort> inner, tools::PtyPair& pair, SimInstrument& peer)
         : SyncedPtyPort(std::move(inner), pair, [&peer](std::span<const std::uint8_t> bytes) { return peer.feed(bytes); })
     {
     }

@@ -4,7 +4,7 @@
 // until the peer's answer is queued for the slave. The code under test then
 // finds the answer on its first look, so its waits can run in virtual time.
 #include "platform/serial_port.h"
-#include "tests/support/pty_pair.h"
+#include "tools/sim/pty_pair.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +18,7 @@ class SyncedPtyPort : public platform::SerialPort {
 public:
     using Answer = std::function<std::vector<std::uint8_t>(std::span<const std::uint8_t>)>;
 
-    SyncedPtyPort(std::shared_ptr<platform::SerialPort> inner, PtyPair& pair, Answer answer)
+    SyncedPtyPort(std::shared_ptr<platform::SerialPort> inner, tools::PtyPair& pair, Answer answer)
         : inner_(std::move(inner)), pair_(pair), answer_(std::move(answer))
     {
     }
@@ -36,7 +36,7 @@ public:
 
 private:
     std::shared_ptr<platform::SerialPort> inner_;
-    PtyPair& pair_;
+    tools::PtyPair& pair_;
     Answer answer_;
 };
 

@@ -6,62 +6,27 @@
 //   instrument_sim [program folder] [--rate degrees-per-minute]
 //
 // COM3 calibrator, COM4 power supply, COM5 chamber. Ctrl+C removes the links.
-#include <cerrno>
+#include "tools/sim/linked_pty.h"
+
 #include <cmath>
 #include <cstdint>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
+#include <exception>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <poll.h>
 #include <string>
-#include <termios.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
+using qm::tools::PtyPair;
+
 volatile std::sig_atomic_t stopping = 0;
-
-struct Pty {
-    int master = -1;
-    int slaveHold = -1;
-    std::string slavePath;
-    std::filesystem::path link;
-};
-
-bool openPty(Pty& pty)
-{
-    pty.master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (pty.master < 0 || grantpt(pty.master) != 0 || unlockpt(pty.master) != 0)
-        return false;
-    pty.slavePath = ptsname(pty.master);
-    pty.slaveHold = open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
-    if (pty.slaveHold < 0)
-        return false;
-    termios raw{};
-    tcgetattr(pty.slaveHold, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(pty.slaveHold, TCSANOW, &raw);
-    fcntl(pty.master, F_SETFL, O_NONBLOCK);
-    return true;
-}
-
-void send(const Pty& pty, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(pty.master, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (errno != EAGAIN)
-            return;
-    }
-}
 
 std::string printable(const std::string& text)
 {
@@ -75,14 +40,14 @@ std::string printable(const std::string& text)
 // echoes what it is sent.
 struct Calibrator {
     std::string pending;
-    void feed(const std::string& bytes, const Pty& pty)
+    void feed(const std::string& bytes, PtyPair& pty)
     {
         pending += bytes;
         for (auto cr = pending.find('\r'); cr != std::string::npos; cr = pending.find('\r')) {
             const std::string line = pending.substr(0, cr);
             pending.erase(0, cr + 1);
             std::printf("calibrator  <- %s\n", printable(line).c_str());
-            send(pty, line + "\r\n");
+            pty.send(line + "\r\n");
         }
     }
 };
@@ -90,7 +55,7 @@ struct Calibrator {
 // Lines end with CR LF; only the identity query is answered.
 struct PowerSupply {
     std::string pending;
-    void feed(const std::string& bytes, const Pty& pty)
+    void feed(const std::string& bytes, PtyPair& pty)
     {
         pending += bytes;
         for (auto end = pending.find("\r\n"); end != std::string::npos; end = pending.find("\r\n")) {
@@ -98,7 +63,7 @@ struct PowerSupply {
             pending.erase(0, end + 2);
             std::printf("power       <- %s\n", printable(line).c_str());
             if (line == "*IDN?")
-                send(pty, "HEWLETT-PACKARD,E3631A,0,2.1-5.0-1.0\r\n");
+                pty.send("HEWLETT-PACKARD,E3631A,0,2.1-5.0-1.0\r\n");
         }
     }
 };
@@ -113,7 +78,7 @@ struct Chamber {
 
     static unsigned hex(const std::string& text) { return static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 16)); }
 
-    void feed(const std::string& bytes, const Pty& pty)
+    void feed(const std::string& bytes, PtyPair& pty)
     {
         pending += bytes;
         for (;;) {
@@ -137,7 +102,7 @@ struct Chamber {
             if (frame.rfind("01WSD,", 0) == 0) {
                 for (int i = 0; i < count && frame.size() >= 18 + 5 * static_cast<std::size_t>(i); ++i)
                     words[address + static_cast<unsigned>(i)] = hex(frame.substr(14 + 5 * static_cast<std::size_t>(i), 4));
-                send(pty, "\x02" "01WSD,OK\r\n");
+                pty.send("\x02" "01WSD,OK\r\n");
             } else if (frame.rfind("01RSD,", 0) == 0) {
                 std::string reply = "\x02" "01RSD,OK";
                 for (int i = 0; i < count; ++i) {
@@ -145,7 +110,7 @@ struct Chamber {
                     std::snprintf(word, sizeof word, ",%04X", words[address + static_cast<unsigned>(i)] & 0xFFFF);
                     reply += word;
                 }
-                send(pty, reply + "\r\n");
+                pty.send(reply + "\r\n");
             }
         }
     }
@@ -186,29 +151,20 @@ int main(int argc, char** argv)
         } else
             folder = arg;
     }
-    const std::filesystem::path portsDir = folder / "ports";
-    std::error_code ec;
-    std::filesystem::create_directories(portsDir, ec);
-
     struct Entry {
         const char* name;
         int com;
-        Pty pty;
+        std::unique_ptr<qm::tools::LinkedPty> port;
     };
     Entry entries[] = {{"calibrator", 3, {}}, {"power supply", 4, {}}, {"chamber", 5, {}}};
-    for (Entry& e : entries) {
-        if (!openPty(e.pty)) {
-            std::perror("pseudo-terminal");
-            return 1;
+    try {
+        for (Entry& e : entries) {
+            e.port = std::make_unique<qm::tools::LinkedPty>(folder, e.com);
+            std::printf("%-12s COM%d -> %s\n", e.name, e.com, e.port->pty().slavePath().c_str());
         }
-        e.pty.link = portsDir / ("COM" + std::to_string(e.com));
-        std::filesystem::remove(e.pty.link, ec);
-        std::filesystem::create_symlink(e.pty.slavePath, e.pty.link, ec);
-        if (ec) {
-            std::fprintf(stderr, "cannot link %s: %s\n", e.pty.link.c_str(), ec.message().c_str());
-            return 1;
-        }
-        std::printf("%-12s COM%d -> %s\n", e.name, e.com, e.pty.slavePath.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "instrument_sim: %s\n", e.what());
+        return 1;
     }
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
@@ -221,32 +177,27 @@ int main(int argc, char** argv)
     while (!stopping) {
         pollfd fds[3];
         for (int i = 0; i < 3; ++i)
-            fds[i] = {entries[i].pty.master, POLLIN, 0};
+            fds[i] = {entries[i].port->pty().masterFd(), POLLIN, 0};
         poll(fds, 3, 100);
         for (int i = 0; i < 3; ++i) {
             if (!(fds[i].revents & POLLIN))
                 continue;
-            char buffer[512];
-            const ssize_t n = read(entries[i].pty.master, buffer, sizeof buffer);
-            if (n <= 0)
+            PtyPair& pty = entries[i].port->pty();
+            const std::vector<std::uint8_t> received = pty.receiveAvailable();
+            if (received.empty())
                 continue;
-            const std::string bytes(buffer, static_cast<std::size_t>(n));
+            const std::string bytes(received.begin(), received.end());
             if (i == 0)
-                calibrator.feed(bytes, entries[i].pty);
+                calibrator.feed(bytes, pty);
             else if (i == 1)
-                power.feed(bytes, entries[i].pty);
+                power.feed(bytes, pty);
             else
-                chamber.feed(bytes, entries[i].pty);
+                chamber.feed(bytes, pty);
         }
         const auto now = std::chrono::steady_clock::now();
         chamber.tick(std::chrono::duration<double>(now - last).count(), rate);
         last = now;
         std::fflush(stdout);
-    }
-    for (Entry& e : entries) {
-        std::filesystem::remove(e.pty.link, ec);
-        close(e.pty.slaveHold);
-        close(e.pty.master);
     }
     return 0;
 }

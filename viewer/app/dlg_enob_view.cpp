@@ -56,7 +56,8 @@ void CDlgENOBView::Init()
 {
     setWindowTitle(QStringLiteral("ENOB View"));
     resize(1017, 530);
-    setMinimumSize(320, 200);
+    // Never so low that the curve page's buttons are cut off.
+    setMinimumSize(320, kStripHeight + CDlgCurveDisplay::kMinimumHeight);
     const QRect area = PageArea();
     curve_ = new CDlgCurveDisplay(*this, dialogs_, this);
     curve_->setGeometry(area);
@@ -132,6 +133,7 @@ void CDlgENOBView::ClearGridValues()
 void CDlgENOBView::OnRunStart(std::uint8_t speedClass)
 {
     OnUiThread(this, [this, speedClass] {
+        runActive_ = true;
         rateClass_ = speedClass;
         if (grid_)
             grid_->ClearValues();
@@ -143,6 +145,7 @@ void CDlgENOBView::OnRunStart(std::uint8_t speedClass)
 void CDlgENOBView::OnRunEnd()
 {
     OnUiThread(this, [this] {
+        runActive_ = false;
         if (curve_)
             curve_->EndRun();
         lastLiveTime_.store(0);
@@ -184,13 +187,19 @@ void CDlgENOBView::SendClickMessage()
 
 void CDlgENOBView::CheckProducer()
 {
-    const bool gone = app_ && app_->ProducerGone();
-    const QString text = gone ? QStringLiteral("The producer has gone. Close ENOB and start it again once the "
-                                               "producer runs.")
-                              : QString();
-    if (text == status_)
+    if (producerGone_ || !app_ || !app_->ProducerGone())
         return;
-    status_ = text;
+    producerGone_ = true;
+    producerCheck_.stop();
+    // A producer that died in a run never sends its run end: end the run
+    // here, so that what was recorded can be saved.
+    const bool endedHere = runActive_;
+    if (endedHere)
+        OnRunEnd();
+    status_ = endedHere ? QStringLiteral("The producer has gone; its run was ended here. Save the curves, then "
+                                         "restart ENOB once the producer runs.")
+                        : QStringLiteral("The producer has gone. Close ENOB and start it again once the "
+                                         "producer runs.");
     update(QRect(kStrip.right() + 1, 0, width(), kStripHeight));
 }
 

@@ -35,6 +35,8 @@ class CDlgENOBView : public QDialog, private CurveDisplayOwner {
 public:
     static constexpr int kStripHeight = 28; // the pages start this far down
     static inline const QColor kBackground {128, 128, 255};
+    // How often the window looks whether the producer is still there: a
+    // producer that dies is noticed within this time.
     static constexpr int kProducerCheckMs = 1000;
 
     // Attaches itself to the application's main-view slot for its lifetime.
@@ -68,8 +70,11 @@ public:
     QString statusText() const;
     // Why a file was refused, naming it; empty once one was written or loaded.
     void ShowFileStatus(const QString& text) override;
-    // Looks once whether the producer is still there (a timer does it every second).
+    // Looks once whether the producer is still there (a timer does it every
+    // second). Once it has gone: a run it left open is ended as its run end
+    // would, and the status line says so.
     void CheckProducer();
+    bool runActive() const { return runActive_; }
 
 public slots:
     // Closing stops the link threads first, so none calls into a window
@@ -107,6 +112,8 @@ private:
     EnobFigures figures_ {};
     bool hasFigures_ = false;
     std::uint8_t rateClass_ = 0;
+    bool runActive_ = false;
+    bool producerGone_ = false;
     std::atomic<std::int64_t> liveSamples_ {0};
     QString status_;
     QString fileStatus_;

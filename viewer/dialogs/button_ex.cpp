@@ -92,6 +92,65 @@ QImage MakeButtonFace(const QColor& c, int w, int h)
     return image;
 }
 
+namespace {
+
+// Relative luminance of a colour, for the contrast of text on it.
+double Luminance(const QColor& c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+QColor Mix(const QColor& from, const QColor& to, double t)
+{
+    const auto mix = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
+}
+
+} // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableGreyed(const QColor& greyed, const QColor& normal, const std::vector<QColor>& backgrounds)
+{
+    const auto worst = [&](const QColor& text) {
+        double ratio = 21.0;
+        for (const QColor& b : backgrounds)
+            ratio = std::min(ratio, ContrastRatio(text, b));
+        return ratio;
+    };
+    // The least step towards the normal text colour that reads well enough.
+    for (int step = 0; step <= 20; ++step) {
+        const QColor text = Mix(greyed, normal, step / 20.0);
+        if (worst(text) >= kMinCaptionContrast)
+            return text;
+    }
+    return normal;
+}
+
+QColor CButtonEx::DisabledCaptionColour() const
+{
+    // What the caption sits on: the face's shades down its middle, or the
+    // window colour where there is no face.
+    std::vector<QColor> backgrounds;
+    if (image_.isNull()) {
+        backgrounds.push_back(palette().color(QPalette::Window));
+    } else {
+        for (int y = 2; y < image_.height() - 2; ++y)
+            backgrounds.push_back(image_.pixelColor(image_.width() / 2, y));
+    }
+    return ReadableGreyed(palette().color(QPalette::Disabled, QPalette::ButtonText),
+        palette().color(QPalette::Active, QPalette::ButtonText), backgrounds);
+}
+
 CButtonEx::CButtonEx(const QString& caption, QWidget* parent) : QPushButton(caption, parent)
 {
     setMouseTracking(true);
@@ -245,8 +304,7 @@ void CButtonEx::paintEvent(QPaintEvent*)
     font.setPixelSize(15);
     font.setBold(true);
     p.setFont(font);
-    // A disabled button shows its caption greyed.
-    p.setPen(isEnabled() ? palette().color(QPalette::ButtonText) : palette().color(QPalette::Disabled, QPalette::ButtonText));
+    p.setPen(isEnabled() ? palette().color(QPalette::ButtonText) : DisabledCaptionColour());
     p.drawText(caption, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text());
 }
 

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPushButton>
 
+#include <vector>
+
 namespace qm::viewer {
 
 // Shades of a colour: each component moved by d and kept in 0..255; the
@@ -15,6 +17,14 @@ QColor Darken(const QColor& c, int d);
 
 // The face image of a button of w x h pixels in colour c.
 QImage MakeButtonFace(const QColor& c, int w, int h);
+
+// Contrast of two colours, 1 (none) to 21 (black on white).
+double ContrastRatio(const QColor& a, const QColor& b);
+// A greyed caption must still be read: at least this contrast.
+constexpr double kMinCaptionContrast = 3.0;
+// The greyed colour moved towards the normal one until it has that
+// contrast on every one of the backgrounds.
+QColor ReadableGreyed(const QColor& greyed, const QColor& normal, const std::vector<QColor>& backgrounds);
 
 class CButtonEx : public QPushButton {
     Q_OBJECT
@@ -47,6 +57,8 @@ private:
     void StartTimerIfIdle();
     void StopTimer();
     void Leave();
+    // A disabled button's caption: greyed, yet readable on what it sits on.
+    QColor DisabledCaptionColour() const;
 
     bool hover_ = false;
     QColor face_ {128, 128, 128};

@@ -50,6 +50,9 @@ public:
     static constexpr int kChannels = 5;
     static inline const QColor kBackground {234, 222, 0};
     static inline const QColor kButtonFace {192, 206, 221};
+    // Height the page needs to show its whole column of buttons ("Excel",
+    // the lowest, ends at 433) with a small margin under it.
+    static constexpr int kMinimumHeight = 433 + 8;
 
     // The buttons in their control order; the first ten are disabled during a run.
     enum Button {

@@ -4,6 +4,7 @@
 #include "platform/qt/dialog_service.h"
 #include "viewer/dialogs/grid_export.h"
 
+#include <QFontMetrics>
 #include <QMetaObject>
 #include <QPalette>
 #include <QScrollBar>
@@ -117,7 +118,47 @@ void CDlgENOBGrid::FitColumns()
         widths.push_back(sections.GetItem(i)->GetWidth());
     for (int i = 0; i < static_cast<int>(widths.size()) && i < grid_->GetColumns().GetCount(); ++i)
         grid_->GetColumn(i)->SetWidth(static_cast<int>(static_cast<float>(widths[static_cast<std::size_t>(i)]) * fw / fs));
+    FitFont();
     grid_->viewport()->update();
+}
+
+QFont CDlgENOBGrid::PageFont(bool condensed)
+{
+    QFont font(QStringLiteral("Microsoft Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(kFontPoints);
+    // A face of its own where the system has one (no squeezed copy).
+    if (condensed)
+        font.setStretch(QFont::SemiCondensed);
+    return font;
+}
+
+bool CDlgENOBGrid::WidestTextsFit(const QFont& font) const
+{
+    const QFontMetrics metrics(font);
+    const CVirtualGrid& g = grid_->Grid();
+    return metrics.horizontalAdvance(kWidestRowNumber) <= g.CellTextRoom(0)
+        && metrics.horizontalAdvance(kWidestValue) <= g.CellTextRoom(1);
+}
+
+void CDlgENOBGrid::FitFont()
+{
+    // The page's small font with narrow margins: the widest value and a
+    // six-digit row number fit their columns at the window's opening size.
+    CVirtualGrid& g = grid_->Grid();
+    if (g.GetTextLeftIndent() != kTextIndent)
+        g.SetTextIndents(kTextIndent, kTextIndent, g.GetTextTopIndent());
+    QFont font = PageFont(false);
+    if (!WidestTextsFit(font))
+        font = PageFont(true);
+    // The text sits in the middle of its row.
+    const int top = std::max((g.GetRows().GetHeight() - g.GetGridLineWidth() - QFontMetrics(font).height()) / 2, 0);
+    if (top != g.GetTextTopIndent())
+        g.SetTextIndents(kTextIndent, kTextIndent, top);
+    if (font != g.GetFont()) {
+        g.SetFont(font);
+        grid_->setFont(font);
+    }
 }
 
 void CDlgENOBGrid::resizeEvent(QResizeEvent* event)

@@ -31,6 +31,14 @@ public:
     static constexpr int kRefreshEvery = 10;     // ticks between refreshes
     static constexpr std::int64_t kIdleMs = 2000; // no refresh after this long without a value
     static inline const QColor kBackground {234, 222, 0};
+    static constexpr int kFontPoints = 7;
+    static constexpr int kTextIndent = 2; // pixels between a cell's lines and its text
+    // The widest texts a cell shows: a signed 24-bit sample and a six-digit row.
+    static inline const QString kWidestValue = QStringLiteral("-8388608");
+    static inline const QString kWidestRowNumber = QStringLiteral("999999");
+
+    // The page's 7-point face, or its condensed face.
+    static QFont PageFont(bool condensed);
 
     CDlgENOBGrid(platform::DialogService& dialogs, platform::Clock& clock, QWidget* parent = nullptr);
     ~CDlgENOBGrid() override;
@@ -58,6 +66,9 @@ protected:
 private:
     void SetUpGrid();
     void FitColumns();
+    // The regular face when the widest texts fit the columns, else the condensed one.
+    void FitFont();
+    bool WidestTextsFit(const QFont& font) const;
     void AnswerCellData(GridNotify* record);
 
     platform::DialogService& dialogs_;

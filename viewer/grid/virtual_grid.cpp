@@ -2,6 +2,8 @@
 
 #include "viewer/grid/grid_geometry.h"
 
+#include <algorithm>
+
 namespace qm::viewer {
 
 namespace {
@@ -81,6 +83,24 @@ void CVirtualGrid::SetFont(const QFont& font)
     fixed_.SetFont(font);
     if (view_)
         view_->InvalidateAll();
+}
+
+void CVirtualGrid::SetTextIndents(int left, int right, int top)
+{
+    textLeftIndent_ = left;
+    textRightIndent_ = right;
+    textTopIndent_ = top;
+    if (view_)
+        view_->InvalidateAll();
+}
+
+int CVirtualGrid::CellTextRoom(int column) const
+{
+    const CGridColumn* col = columns_.Find(column);
+    if (!col)
+        return 0;
+    const int lines = HasVertLines() ? 2 * lineWidth_ : 0;
+    return std::max(col->GetVisibleWidth() - lines - textLeftIndent_ - textRightIndent_, 0);
 }
 
 void CVirtualGrid::UpdateAll()

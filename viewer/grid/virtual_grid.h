@@ -111,6 +111,11 @@ public:
     int GetTextLeftIndent() const { return textLeftIndent_; }
     int GetTextRightIndent() const { return textRightIndent_; }
     int GetTextTopIndent() const { return textTopIndent_; }
+    // The margins between a cell's lines and its text; repaints.
+    void SetTextIndents(int left, int right, int top);
+    // Pixels a column leaves for a cell's text on one line: its width less
+    // the grid lines and both side indents (0 for no such column).
+    int CellTextRoom(int column) const;
     bool GetColumnsSizing() const { return columnsSizing_; }
     bool GetTitleTips() const { return titleTips_; }
     const QFont& GetFont() const { return font_; }

@@ -39,7 +39,6 @@ bool CENOBApp::OpenLink()
     pcmMapping_ = SharedMapping::Open(names_.pcmMapping);
     if (!pcmMapping_)
         return false;
-    watch_ = ProducerWatch::Capture(names_.pcmMapping);
     // The rest may be missing; each thread then does without.
     pcmCopyEvent_ = NamedEvent::Open(names_.pcmCopyEvent);
     pcmEmptyEvent_ = NamedEvent::Open(names_.pcmEmptyEvent);
@@ -47,6 +46,7 @@ bool CENOBApp::OpenLink()
     dcMapping_ = SharedMapping::Open(names_.dcMapping);
     dcCopyEvent_ = NamedEvent::Open(names_.dcCopyEvent);
     dcEmptyEvent_ = NamedEvent::Open(names_.dcEmptyEvent);
+    watch_ = ProducerWatch::Capture(names_);
 
     access_ = std::make_unique<CThreadMapViewAccess>(pcmMapping_.get(), pcmCopyEvent_.get(), pcmEmptyEvent_.get(),
         timings_);

@@ -53,9 +53,10 @@ public:
     MainViewSlot& mainView() { return mainView_; }
     // A left mouse press in a plot, for the producer.
     void SendClickMessage();
-    // True once the producer this link was opened on has ended or been
-    // started again (the link cannot rejoin it; the window says so).
-    bool ProducerGone() const { return watch_ && watch_->Gone(); }
+    // True once the producer this link was opened on has ended, been killed
+    // or been started again (the link cannot rejoin it; the window says so).
+    // Looks afresh at each call: the window asks once a second.
+    bool ProducerGone() { return watch_ && watch_->Gone(); }
 
     int openObjectCount() const;
     int runningThreadCount() const;

@@ -60,6 +60,8 @@ public:
     // other message wakes it at once.
     bool QueueMessage(LinkMessagePtr message);
     std::size_t queued() const { return queue_.size(); }
+    // Whether something queued has asked to wake the thread.
+    bool wakeUpPending() const { return queue_.event().IsSet(); }
     // Wake-ups that found messages to decode (each takes all that are queued).
     std::uint64_t batches() const { return batches_.load(); }
     // Messages decoded already, handed back for the receive thread to fill

@@ -1,5 +1,6 @@
 #include "viewer/plot/plot_renderer.h"
 
+#include "viewer/plot/plot_labels.h"
 #include "viewer/plot/plot_scale.h"
 #include "viewer/plot/plot_view.h"
 
@@ -255,8 +256,14 @@ void PlotRenderer::Draw(const PlotFrame& frame, QPainter& p, const QString& xTit
     if (strip) {
         p.drawLine(ox, oy, ex, oy);
         p.setPen(PlotColours::kLabelText);
-        for (int i = 0; i <= 10; ++i)
-            TextAt(p, ox + i * gridStep, oy + 3, QString::fromStdString(FormatTimeLabel(frame.xTicks[i])));
+        std::vector<QString> texts;
+        std::vector<int> ticks;
+        for (int i = 0; i <= 10; ++i) {
+            texts.push_back(QString::fromStdString(FormatTimeLabel(frame.xTicks[i])));
+            ticks.push_back(ox + i * gridStep);
+        }
+        for (const PlacedLabel& label : PlaceTimeLabels(texts, ticks, p.fontMetrics(), R))
+            TextAt(p, label.left, oy + 3, label.text);
         p.setPen(axisPen_);
         for (int i = 0; i <= 20; ++i) {
             const int x = ox + (i * gridStep) / 2;
@@ -295,8 +302,16 @@ void PlotRenderer::Draw(const PlotFrame& frame, QPainter& p, const QString& xTit
     p.setFont(titleFont);
     p.setPen(PlotColours::kLabelText);
     const QFontMetrics fm(titleFont);
-    if (!xTitle.isEmpty())
-        TextAt(p, R - fm.horizontalAdvance(xTitle) - 10, B - 15, xTitle);
+    if (!xTitle.isEmpty()) {
+        // Upwards in the right margin: the strip below belongs to the time labels.
+        QString shown;
+        const QRect box = PlaceUnitTitle(xTitle, fm, ex, R, oy, shown);
+        p.save();
+        p.translate(box.left(), box.bottom() + 1);
+        p.rotate(-90);
+        TextAt(p, 0, 0, shown);
+        p.restore();
+    }
     if (!yTitle.isEmpty()) {
         p.save();
         p.translate(L + 3, T + 10 + fm.horizontalAdvance(yTitle));

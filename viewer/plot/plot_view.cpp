@@ -83,57 +83,66 @@ void PlotView::MapPoint(std::uint32_t i)
     points_.SetPixel(i, px, py);
 }
 
-void PlotView::MapRange(std::uint32_t from, std::uint32_t to)
+void PlotView::MapRange(std::uint32_t from, std::uint32_t count)
 {
     ++mappingEpoch_;
-    for (std::uint32_t i = from; i != to; i = PlotPoints::Next(i))
+    for (std::uint32_t i = from; count > 0; i = PlotPoints::Next(i), --count)
         MapPoint(i);
+}
+
+std::uint32_t PlotView::WalkLength(std::uint32_t from, std::uint32_t last)
+{
+    return (last + PlotPoints::kCapacity - from) % PlotPoints::kCapacity;
 }
 
 void PlotView::MapAll()
 {
     remapPending_ = false;
-    MapRange(points_.readIndex, points_.lastIndex);
+    if (points_.count == 0)
+        return;
+    // The walked points and the newest one: the next sample is drawn from
+    // it, so it must not keep the pixels of the old scales.
+    MapRange(points_.readIndex, WalkLength(points_.readIndex, points_.lastIndex) + 1);
 }
 
-bool PlotView::PendingRange(std::uint32_t& from, std::uint32_t& to) const
+bool PlotView::PendingRange(std::uint32_t& from, std::uint32_t& count) const
 {
     if (!remapPending_)
         return false;
-    // The stored points as they were at the last bound change, less those
-    // that appends have overwritten since (they were mapped on their own).
+    // The stored points as they were at the last bound change, the newest
+    // of them included, less those that appends have overwritten since
+    // (they were mapped on their own).
     const std::uint32_t cap = PlotPoints::kCapacity;
     const std::uint32_t read = points_.readIndex;
-    const std::uint32_t length = (remapEnd_ + cap - read) % cap;
+    const std::uint32_t length = WalkLength(read, remapLast_) + 1;
     const std::uint32_t untilRead = (read + cap - remapFirstWrite_) % cap;
     const std::uint32_t overwritten = remapWrites_ > untilRead ? remapWrites_ - untilRead : 0;
     if (overwritten >= length)
         return false;
     from = (read + overwritten) % cap;
-    to = remapEnd_;
+    count = length - overwritten;
     return true;
 }
 
 void PlotView::ResolveMapping()
 {
-    std::uint32_t from = 0, to = 0;
-    const bool any = PendingRange(from, to);
+    std::uint32_t from = 0, count = 0;
+    const bool any = PendingRange(from, count);
     remapPending_ = false;
     if (any)
-        MapRange(from, to);
+        MapRange(from, count);
 }
 
 void PlotView::MarkRemapPending()
 {
     // A pending range that the new one does not cover (the ring has wrapped
     // since) is mapped now, with the scales it was waiting for.
-    std::uint32_t from = 0, to = 0;
-    const std::uint32_t cap = PlotPoints::kCapacity;
+    std::uint32_t from = 0, count = 0;
     const std::uint32_t read = points_.readIndex;
-    if (PendingRange(from, to) && (to + cap - read) % cap > (points_.lastIndex + cap - read) % cap)
-        MapRange(from, to);
+    if (PendingRange(from, count) && WalkLength(read, remapLast_) > WalkLength(read, points_.lastIndex))
+        MapRange(from, count);
     remapPending_ = true;
-    remapEnd_ = points_.lastIndex;
+    remapLast_ = points_.lastIndex;
     remapFirstWrite_ = points_.writeIndex;
     remapWrites_ = 0;
 }
@@ -460,6 +469,9 @@ void PlotView::CropToXRange()
             MapPoint(i);
         }
     }
+    // The walk stops short of the newest point; it is mapped too.
+    if (points_.count > 0)
+        MapPoint(points_.lastIndex);
 }
 
 bool PlotView::TrackCrossLine(int x, int y)

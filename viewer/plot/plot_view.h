@@ -126,8 +126,11 @@ private:
     void ComputeScales();
     void MapPoint(std::uint32_t i);
     void MapAll();
-    void MapRange(std::uint32_t from, std::uint32_t to);
-    bool PendingRange(std::uint32_t& from, std::uint32_t& to) const;
+    // Maps `count` points from `from` on, in ring order.
+    void MapRange(std::uint32_t from, std::uint32_t count);
+    // Points from `from` up to, not including, `last`.
+    static std::uint32_t WalkLength(std::uint32_t from, std::uint32_t last);
+    bool PendingRange(std::uint32_t& from, std::uint32_t& count) const;
     void MarkRemapPending();
     void SaveView();
     void RestoreView(const PlotViewEntry& e);
@@ -154,10 +157,10 @@ private:
     int handX_ = 0, handY_ = 0;
     int crossX_ = 0, crossY_ = 0;
 
-    // Points [readIndex, remapEnd_) in walk order wait to be mapped again;
+    // Points [readIndex, remapLast_] in walk order wait to be mapped again;
     // remapWrites_ counts the appends since, whose slots were mapped singly.
     bool remapPending_ = false;
-    std::uint32_t remapEnd_ = 0;
+    std::uint32_t remapLast_ = 0;
     std::uint32_t remapFirstWrite_ = 0;
     std::uint32_t remapWrites_ = 0;
 

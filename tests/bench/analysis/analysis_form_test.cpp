@@ -3,31 +3,29 @@
 // chip (RS232 link), switching to the chart, exporting, and stopping.
 #include "bench/analysis/analysis_form.h"
 
+#include "bench/analysis/sample_grid.h"
+#include "bench/files/settings_file.h"
 #include "bench/forms/qm_up.h"
 #include "bench/forms/ram_panel.h"
-#include "bench/analysis/sample_grid.h"
 #include "bench/widgets/time_chart.h"
 #include "platform/qt/status_bar_panels.h"
 #include "platform/serial_port.h"
 #include "tests/bench/app/emulated_bench_app_fixture.h"
 #include "tests/support/fifo_peer.h"
-#include "tests/support/pty_pair.h"
-#include "tests/support/sim_chip_serial_peer.h"
+#include "tests/support/serial_chip_port.h"
+#include "tools/sim/pty_pair.h"
 
 #include <QCheckBox>
-#include <QImage>
-#include <QPainter>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace qm::bench {
@@ -35,6 +33,7 @@ namespace {
 
 using testing_support::EmulatedBenchApp;
 using testing_support::fileBytes;
+using testing_support::putFileBytes;
 using platform::ScriptedDialogService;
 
 constexpr int kScale24 = 16;      // "24" bits: divisor 1
@@ -282,6 +281,35 @@ TEST_F(AnalysisFormTest, SecondClickStopsAndPanelClicksMeanwhileAreRefused)
     EXPECT_EQ(status(2), "Read Compelete");
 }
 
+// A stopped capture keeps a count that is rarely a multiple of 16: the export
+// writes the whole lines only, each of 16 values, and drops the rest.
+TEST_F(AnalysisFormTest, ExportAfterAStoppedCaptureDropsThePartialLastLine)
+{
+    choose(form().NPointIndex, kPoints65536);
+    choose(form().TXScale, kScale24);
+    backend.chip().adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(k); };
+    int pumps = 0;
+    pump.handler = [&] {
+        clock.advance(3);
+        if (++pumps == 20)
+            form().CatchADC->click(); // the stop
+    };
+    form().CatchADC->click();
+    pump.handler = [this] { clock.advance(3); };
+    const int kept = form().KeptCount();
+    ASSERT_EQ(status(2), "Read Error !!!!!");
+    ASSERT_NE(kept % 16, 0) << "the stop must leave a partial line";
+
+    const auto lines = Lines(exportBytes());
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kept / 16 + 2));
+    const std::string& last = lines[static_cast<std::size_t>(kept / 16 - 1)];
+    std::ostringstream expected;
+    for (int i = (kept / 16 - 1) * 16; i < (kept / 16) * 16; ++i)
+        expected << form().GridCellText(i).toStdString() << ", ";
+    EXPECT_EQ(last, expected.str());
+    EXPECT_EQ(lines[static_cast<std::size_t>(kept / 16)].substr(0, 6), "\xA5\xAD\xA7\xA1\xAD\xC8");
+}
+
 TEST_F(AnalysisFormTest, CaptureOnAnAdapterThatFailsEndsAndLeavesTheFormIdle)
 {
     choose(form().NPointIndex, kPoints256);
@@ -380,6 +408,90 @@ TEST_F(AnalysisFormTest, SettingsGroupsReachTheFormAndComeBackOnClose)
     EXPECT_FALSE(form().ChartShown());
 }
 
+// The fixture's start is a first start: no settings file yet.
+TEST_F(AnalysisFormTest, FirstStartShowsTheItemInUseInEveryListAndWritesThemToTheSettingsFile)
+{
+    EXPECT_EQ(form().NPointIndex->currentText(), "256");
+    EXPECT_EQ(state().Acq.SampleCount, 256);
+    EXPECT_EQ(form().TXScale->currentText(), "24");
+    EXPECT_EQ(state().Acq.ShiftDivisor, 1);
+    EXPECT_EQ(state().Acq.ResolutionBits, 24);
+    EXPECT_EQ(forms().WeightCAL->TXScale->currentText(), "24");
+    EXPECT_EQ(form().CMAVR->currentText(), "1");
+    EXPECT_EQ(form().CFunADC->currentText(), "Free");
+    EXPECT_EQ(form().ComFun->currentText(), "Scale");
+    EXPECT_EQ(form().MemoryF->RowCount(), 17);
+
+    const auto lines = Lines(fileBytes(settingsPath()));
+    ASSERT_EQ(lines.size(), 26u);
+    EXPECT_EQ(lines[12], "   3  16"); // group 4: "256", "24"
+    EXPECT_EQ(lines[14], "   0");     // group 5: "Free"
+    EXPECT_EQ(lines[23], "   0");     // group 12: "1"
+
+    backend.chip().adcWave = [](std::uint64_t) { return 7; };
+    form().CatchADC->click();
+    EXPECT_EQ(form().KeptCount(), 256);
+    EXPECT_EQ(form().GridCellText(255).toStdString(), "7");
+}
+
+TEST_F(AnalysisFormTest, StoredItemsTheListsDoNotHaveOrACountStartUpRaisesShowTheItemInUse)
+{
+    struct Case {
+        const char* name;
+        int points;      // group 4
+        int scale;
+        int function;    // group 5
+        int averaging;   // group 12
+        const char* pointsShown;
+        const char* scaleShown;
+    } cases[] = {
+        {"no items, as a first start wrote them before", -1, -1, -1, -1, "256", "24"},
+        {"items past the lists", 12, 17, 4, 6, "256", "24"},
+        {"32 samples, raised to 256 at start-up", 0, 12, 1, 2, "256", "20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QmSettings stored;
+        stored.NPointIndex = c.points;
+        stored.ScaleIndex = c.scale;
+        stored.CFunADCIndex = c.function;
+        stored.AvrIndex = c.averaging;
+        closeMain();
+        app.reset();
+        putFileBytes(settingsPath(), WriteSettingsText(stored));
+        start();
+        EXPECT_EQ(form().NPointIndex->currentText().toStdString(), c.pointsShown);
+        EXPECT_EQ(state().Acq.SampleCount, 256);
+        EXPECT_EQ(form().MemoryF->RowCount(), 17);
+        EXPECT_EQ(form().TXScale->currentText().toStdString(), c.scaleShown);
+        EXPECT_EQ(state().Acq.ResolutionBits, form().TXScale->currentText().toInt());
+        EXPECT_GE(form().CFunADC->currentIndex(), 0);
+        EXPECT_GE(form().CMAVR->currentIndex(), 0);
+    }
+}
+
+// At the size the form opens with, a 24-bit value with two decimals (after
+// averaging) is shown whole in the form's own font.
+TEST_F(AnalysisFormTest, GridShowsEveryValueWholeAtTheOpeningSize)
+{
+    backend.chip().adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(-812345 - k % 7); };
+    form().CatchADC->click();
+    choose(form().CMAVR, 2); // "4": block means such as -812346.75
+    ASSERT_EQ(form().GridCellText(0).size(), 10);
+
+    SampleGrid& grid = *form().MemoryF;
+    EXPECT_EQ(grid.font(), form().font());
+    EXPECT_EQ(grid.textElideMode(), Qt::ElideRight) << "a value too wide is cut visibly";
+    // The item view leaves the focus frame's margin and a pixel on each side.
+    const int margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1);
+    const QFontMetrics metrics(grid.font());
+    for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < SampleGridModel::kColumns; ++col) {
+            const QString text = grid.Cells(col, row);
+            ASSERT_LE(metrics.horizontalAdvance(text) + margins, grid.columnWidth(col)) << text.toStdString();
+        }
+}
+
 TEST_F(AnalysisFormTest, RegisterWritesAreRememberedInTheSetTheComFunChoiceNames)
 {
     chip().InterfaceKind = kLinkSpecial;
@@ -434,21 +546,21 @@ protected:
         link.Opened = true;
         chip().InterfaceKind = kLinkRs232;
     }
-    qm::test::PtyPair pty;
-    qm::test::SimChipSerialPeer peer;
+    qm::tools::PtyPair pty;
+    qm::tools::SerialChip peer;
 };
 
 TEST_F(AnalysisFormRs232Test, CatchOverTheSerialChipKeepsRecordsAfterTheFirstSix)
 {
     choose(form().NPointIndex, 0);
     choose(form().TXScale, kScale24);
-    peer.adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(k) - 20; };
+    peer.chip.adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(k) - 20; };
     form().CatchADC->click();
     EXPECT_EQ(status(2), "Read Compelete");
     EXPECT_EQ(form().KeptCount(), 32);
     EXPECT_EQ(form().GridCellText(0).toStdString(), "-14");
     EXPECT_EQ(form().GridCellText(31).toStdString(), "17");
-    EXPECT_EQ(peer.memory[240] & 0x02, 0); // the stream bit is cleared again
+    EXPECT_EQ(peer.chip.memory[240] & 0x02, 0); // the stream bit is cleared again
     EXPECT_FALSE(form().TXENOB->text().isEmpty());
     const auto lines = Lines(exportBytes());
     ASSERT_EQ(lines.size(), 4u);
@@ -463,7 +575,7 @@ TEST_F(AnalysisFormRs232Test, ChipThatVanishesMidCaptureHoldsTheWindowsNoLonger)
 {
     choose(form().NPointIndex, kPoints256);
     choose(form().TXScale, kScale24);
-    peer.adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(k % 3); };
+    peer.chip.adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(k % 3); };
     chip().RegImage[60] = 0x02; // PGA x1
     chip().RegImage[61] = 0x00;
     std::int64_t goneAt = -1;
@@ -483,43 +595,6 @@ TEST_F(AnalysisFormRs232Test, ChipThatVanishesMidCaptureHoldsTheWindowsNoLonger)
     EXPECT_TRUE(form().Stopped());
     EXPECT_GT(form().KeptCount(), 0);
     EXPECT_FALSE(form().TXENOB->text().isEmpty()) << "the samples kept still get their figures";
-}
-
-} // namespace
-} // namespace qm::bench
-
-namespace qm::bench {
-namespace {
-
-// Writes the README's picture of the form after a capture (grid and
-// figures above, the chart below) when QM_DOC_SHOTS names a folder.
-TEST_F(AnalysisFormTest, PictureForTheReadme)
-{
-    const char* folderName = std::getenv("QM_DOC_SHOTS");
-    if (folderName == nullptr)
-        GTEST_SKIP() << "set QM_DOC_SHOTS to a folder to write the picture";
-    choose(form().NPointIndex, 8); // 8192
-    choose(form().TXScale, kScale24);
-    form().EREFV->setText(QStringLiteral("1.2"));
-    std::mt19937 gen(5);
-    std::normal_distribution<double> noise(0.0, 3.0);
-    backend.chip().adcWave = [&](std::uint64_t k) {
-        return static_cast<std::int32_t>(std::lround(812345 + 6 * std::sin(k / 700.0) + noise(gen)));
-    };
-    form().setWindowFlags(Qt::Window);
-    form().resize(980, 520);
-    form().show();
-    form().CatchADC->click();
-    const QImage grid = form().grab().toImage();
-    form().ShowChart->click();
-    const QImage chart = form().grab().toImage();
-    QImage both(grid.width(), grid.height() + chart.height(), QImage::Format_RGB32);
-    both.fill(Qt::white);
-    QPainter p(&both);
-    p.drawImage(0, 0, grid);
-    p.drawImage(0, grid.height(), chart);
-    p.end();
-    ASSERT_TRUE(both.save(QString::fromLocal8Bit(folderName) + QStringLiteral("/analysis_form.png")));
 }
 
 } // namespace

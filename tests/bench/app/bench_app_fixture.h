@@ -2,6 +2,7 @@
 // A bench application for tests: a temporary program folder, virtual time, a
 // scripted dialog service, and forms that write what their handlers do into
 // one shared log, so that tests can check the order of start-up and close.
+#include "bench/core/bench_state.h"
 #include "bench/main_window/adapter_control.h"
 #include "bench/forms/adc_panel.h"
 #include "bench/app/bench_application.h"

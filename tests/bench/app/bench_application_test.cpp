@@ -177,6 +177,8 @@ TEST_F(BenchAppTest, StartUpBringsTheSampleCountIntoRange)
                           {65537, 256}, {1024, 1024}, {0, 256}, {-1, 256}};
     for (const Case c : cases) {
         SCOPED_TRACE(c.stored);
+        // A first start each time: the settings file is written from the forms.
+        std::filesystem::remove(settingsPath());
         makeApp();
         app->context().state.Acq.SampleCount = c.stored;
         app->Start();

@@ -2,6 +2,7 @@
 // The whole bench program with its real forms, an emulated USB adapter, a
 // virtual clock and scripted dialogs, started in a temporary program folder
 // (optionally holding a copy of the shipped chip definitions).
+#include "bench/core/bench_state.h"
 #include "bench/forms/adc_panel.h"
 #include "bench/app/bench_application.h"
 #include "bench/main_window/main_panel.h"

@@ -1,4 +1,5 @@
 #include "bench/capture/adc_capture.h"
+#include "bench/core/bench_state.h"
 
 #include "platform/clock.h"
 #include "platform/close_request.h"

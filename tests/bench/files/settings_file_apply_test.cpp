@@ -1,3 +1,4 @@
+#include "bench/core/bench_state.h"
 #include "bench/files/settings_file_apply.h"
 
 #include "platform/text_file.h"

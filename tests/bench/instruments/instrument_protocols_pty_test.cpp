@@ -1,12 +1,13 @@
 // Each instrument against its simulated peer on a pseudo-terminal: the bytes
 // travel through a real serial device, while the waits run in virtual time.
+#include "bench/core/bench_state.h"
 #include "bench/instruments/instrument_protocols.h"
 
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/serial_port.h"
-#include "tests/support/pty_pair.h"
 #include "tests/support/sim_instrument_peers.h"
+#include "tools/sim/pty_pair.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ protected:
         record.Opened = true;
     }
 
-    PtyPair pair;
+    tools::PtyPair pair;
     platform::VirtualClock clock;
     platform::CountingEventPump pump;
     NullStatusSink status;

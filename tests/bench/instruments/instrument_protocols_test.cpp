@@ -1,5 +1,6 @@
 // Timing and failure paths of the instrument exchanges, on a port scripted in
 // virtual time.
+#include "bench/core/bench_state.h"
 #include "bench/instruments/instrument_protocols.h"
 
 #include "bench/instruments/meter_reading_parser.h"

@@ -2,6 +2,7 @@
 // A bench run with the emulated USB adapter and a virtual clock: the chip
 // link, the adapter command set and a host that records what it was asked.
 #include "bench/core/bench_context.h"
+#include "bench/core/bench_state.h"
 #include "bench/link/chip_link.h"
 #include "bench/link/chip_link_timer.h"
 #include "bench/link/qm7200_commands.h"

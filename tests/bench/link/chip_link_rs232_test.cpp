@@ -6,8 +6,8 @@
 #include "platform/close_request.h"
 #include "platform/serial_port.h"
 #include "tests/bench/link/chip_link_fixture.h"
-#include "tests/support/pty_pair.h"
-#include "tests/support/sim_chip_serial_peer.h"
+#include "tests/support/serial_chip_port.h"
+#include "tools/sim/pty_pair.h"
 
 #include <gtest/gtest.h>
 
@@ -178,15 +178,15 @@ protected:
         ASSERT_NE(inner, nullptr) << error;
         usePort(std::make_shared<qm::test::SyncedPeerPort>(inner, pty, peer));
     }
-    qm::test::PtyPair pty;
-    qm::test::SimChipSerialPeer peer;
+    qm::tools::PtyPair pty;
+    qm::tools::SerialChip peer;
 };
 
 TEST_F(ChipLinkPtyTest, ReadFrameBringsTheChipBytes)
 {
-    peer.memory[0x123] = 0xDE;
-    peer.memory[0x124] = 0xAD;
-    peer.memory[0x125] = 0xBE;
+    peer.chip.memory[0x123] = 0xDE;
+    peer.chip.memory[0x124] = 0xAD;
+    peer.chip.memory[0x125] = 0xBE;
     status.setStatusText(1, "Data Empty");
     const auto before = clock.nowMs();
     ASSERT_TRUE(link.ReadBytes(0x123, 3));
@@ -211,7 +211,7 @@ TEST_F(ChipLinkPtyTest, HandshakeIsRetriedFourSecondsApartWithNoPauseAfterTheLas
         peer.refusedHandshakes = c.refused;
         peer.handshakes = 0;
         peer.frames.clear();
-        peer.memory[7] = 0x70;
+        peer.chip.memory[7] = 0x70;
         const auto before = clock.nowMs();
         EXPECT_EQ(link.ReadBytes(7, 1), c.ok);
         EXPECT_EQ(peer.handshakes, c.handshakes);
@@ -227,8 +227,8 @@ TEST_F(ChipLinkPtyTest, WriteFrameMovesTheDataDownBehindTheHeader)
     state().UsbBuf[6] = 0x22;
     ASSERT_TRUE(link.WriteBytes(0x0201, 2));
     EXPECT_EQ(peer.frames, (std::vector<Bytes>{{0x40, 0x01, 0x02, 0x02, 0x11, 0x22}}));
-    EXPECT_EQ(peer.memory[0x201], 0x11);
-    EXPECT_EQ(peer.memory[0x202], 0x22);
+    EXPECT_EQ(peer.chip.memory[0x201], 0x11);
+    EXPECT_EQ(peer.chip.memory[0x202], 0x22);
 }
 
 TEST_F(ChipLinkPtyTest, WriteTriesTheHandshakeOnceAndNeedsTheAcknowledgement)
@@ -249,7 +249,7 @@ TEST_F(ChipLinkPtyTest, WriteTriesTheHandshakeOnceAndNeedsTheAcknowledgement)
 
 TEST_F(ChipLinkPtyTest, WriteByteStoresWhatTheChipReadsBack)
 {
-    peer.memory[0x30] = 0x00;
+    peer.chip.memory[0x30] = 0x00;
     host.calls.clear();
     ASSERT_TRUE(link.WriteByte(0x30, 0x6B));
     EXPECT_EQ(peer.frames, (std::vector<Bytes>{{0x40, 0x30, 0x00, 0x01, 0x6B}, {0xC0, 0x30, 0x00, 0x01}}));

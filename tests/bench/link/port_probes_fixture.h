@@ -9,9 +9,9 @@
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/serial_port.h"
-#include "tests/support/pty_pair.h"
 #include "tests/support/sim_instrument_peers.h"
 #include "tests/support/temp_dir.h"
+#include "tools/sim/pty_pair.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +53,7 @@ public:
     // port with nothing behind it) answers what is written there.
     void link(int comNumber, test::SimInstrument* peer)
     {
-        auto pair = std::make_unique<test::PtyPair>();
+        auto pair = std::make_unique<tools::PtyPair>();
         std::filesystem::create_symlink(pair->slavePath(), linkPath(comNumber));
         peers[comNumber] = peer;
         pairs[comNumber] = std::move(pair);
@@ -70,7 +70,7 @@ public:
     }
 
     test::TempDir folder;
-    std::map<int, std::unique_ptr<test::PtyPair>> pairs;
+    std::map<int, std::unique_ptr<tools::PtyPair>> pairs;
     std::map<int, test::SimInstrument*> peers;
     std::vector<std::string> opened; // every successful open, by name
 };

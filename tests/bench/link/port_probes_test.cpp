@@ -1,5 +1,6 @@
 // The chip link's port choice and the instrument probes against simulated
 // instruments on pseudo-terminals reached through <program folder>/ports.
+#include "bench/core/bench_state.h"
 #include "bench/link/port_probes.h"
 
 #include "tests/bench/link/port_probes_fixture.h"

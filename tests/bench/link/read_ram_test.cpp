@@ -4,8 +4,8 @@
 
 #include "platform/serial_port.h"
 #include "tests/bench/link/chip_link_fixture.h"
-#include "tests/support/pty_pair.h"
-#include "tests/support/sim_chip_serial_peer.h"
+#include "tests/support/serial_chip_port.h"
+#include "tools/sim/pty_pair.h"
 
 #include <gtest/gtest.h>
 
@@ -176,8 +176,8 @@ protected:
     void SetUp() override
     {
         ReadRamTest::SetUp();
-        for (std::size_t a = 0; a < peer.memory.size(); ++a)
-            peer.memory[a] = static_cast<std::uint8_t>(a ^ 0x5A);
+        for (std::size_t a = 0; a < peer.chip.memory.size(); ++a)
+            peer.chip.memory[a] = static_cast<std::uint8_t>(a ^ 0x5A);
         std::string error;
         auto inner = platform::openSerialDevice(pty.slavePath(), &error);
         ASSERT_NE(inner, nullptr) << error;
@@ -187,8 +187,8 @@ protected:
         chipLink.Opened = true;
         state().ChipState.InterfaceKind = kLinkRs232;
     }
-    qm::test::PtyPair pty;
-    qm::test::SimChipSerialPeer peer;
+    qm::tools::PtyPair pty;
+    qm::tools::SerialChip peer;
 };
 
 TEST_F(ReadRamSerialTest, BankIsReadInTwoHalvesIntoTheImage)
@@ -202,7 +202,7 @@ TEST_F(ReadRamSerialTest, BankIsReadInTwoHalvesIntoTheImage)
         if (a == 26 || a == 27)
             EXPECT_EQ(image()[a], 0xEE) << a;
         else
-            EXPECT_EQ(image()[a], peer.memory[a]) << a;
+            EXPECT_EQ(image()[a], peer.chip.memory[a]) << a;
     }
     EXPECT_EQ(image()[261], 0xEE);
 }
@@ -214,7 +214,7 @@ TEST_F(ReadRamSerialTest, ABankHalfOfUpTo255BytesIsOneFrame)
     const std::vector<Bytes> halves(peer.frames.end() - 2, peer.frames.end());
     EXPECT_EQ(halves, (std::vector<Bytes>{{0xC0, 0, 1, 200}, {0xC0, 200, 1, 200}}));
     for (int a = 256; a <= 655; ++a)
-        EXPECT_EQ(image()[a], peer.memory[a]) << a;
+        EXPECT_EQ(image()[a], peer.chip.memory[a]) << a;
 }
 
 TEST_F(ReadRamSerialTest, ShortReplyEndsTheCommand)

@@ -2,7 +2,7 @@
 
 #include "platform/qt/status_bar_panels.h"
 #include "platform/serial_port.h"
-#include "tests/support/pty_pair.h"
+#include "tools/sim/pty_pair.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -237,7 +237,7 @@ bool fdIsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
 TEST_F(MainPanelTest, DestructionClosesTheChipLinkPortOnlyWhenItIsOpen)
 {
-    qm::test::PtyPair pty;
+    qm::tools::PtyPair pty;
     std::string error;
     auto port = qm::platform::openSerialDevice(pty.slavePath(), &error);
     ASSERT_TRUE(port) << error;
@@ -332,6 +332,10 @@ TEST_F(MainPanelTest, SetupPlacesTheOptionsFormBesideTheMainWindowWithTheStoredC
     EXPECT_EQ(forms().Option->SelLPT->currentIndex(), int(kLinkQm7200));
     // Selecting the stored chip is not a chip change.
     EXPECT_EQ(chipChanges, 0);
+    // On the serial link the list says so.
+    chip().InterfaceKind = kLinkRs232;
+    trigger("SMenu_Option");
+    EXPECT_EQ(forms().Option->SelLPT->currentIndex(), int(kLinkRs232));
 }
 
 TEST_F(MainPanelTest, TheStatusBarHasThreePanelsAndAHiddenGauge)

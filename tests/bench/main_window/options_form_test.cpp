@@ -1,3 +1,4 @@
+#include "bench/core/bench_state.h"
 #include "bench/main_window/options_form.h"
 
 #include "platform/clock.h"
@@ -10,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -44,13 +46,45 @@ TEST_F(OptionsFormTest, AfterAConnectionShowsTheStoredChoicesAndSetsTheQm7200Lin
     EXPECT_EQ(chipChanges, 0);
 }
 
-TEST_F(OptionsFormTest, TheLinkListIsDisabledAndOffersTheSixKinds)
+TEST_F(OptionsFormTest, TheLinkListOffersTheSixKindsOfWhichRs232AndQm7200CanBeChosen)
 {
-    EXPECT_FALSE(option.SelLPT->isEnabled());
+    EXPECT_TRUE(option.SelLPT->isEnabled());
     ASSERT_EQ(option.SelLPT->count(), 6);
     EXPECT_EQ(option.SelLPT->itemText(kLinkRs232), "RS232");
     EXPECT_EQ(option.SelLPT->itemText(kLinkSpecial), "Special");
     EXPECT_EQ(option.SelLPT->itemText(kLinkQm7200), "QM7200");
+    const auto* items = qobject_cast<const QStandardItemModel*>(option.SelLPT->model());
+    ASSERT_NE(items, nullptr);
+    for (int kind = 0; kind < 6; ++kind)
+        EXPECT_EQ(items->item(kind)->isEnabled(), kind == kLinkRs232 || kind == kLinkQm7200) << kind;
+}
+
+// A settings file fixed the port lists; choosing "RS232" frees them for the
+// serial link's port, and going back to "QM7200" fixes them again.
+TEST_F(OptionsFormTest, ChoosingRs232PutsTheChipOnTheSerialLinkAndFreesItsPortLists)
+{
+    context.state.ChipState.InterfaceKind = kLinkQm7200;
+    option.DisableLinkLists();
+    auto choose = [this](int kind) {
+        option.SelLPT->setCurrentIndex(kind);
+        emit option.SelLPT->activated(kind);
+    };
+    choose(kLinkRs232);
+    EXPECT_EQ(context.state.ChipState.InterfaceKind, kLinkRs232);
+    for (const QComboBox* list : {option.TXCOM, option.TXBaud, option.TXParity})
+        EXPECT_TRUE(list->isEnabled()) << list->objectName().toStdString();
+    EXPECT_FALSE(option.CLPT->isEnabled());
+    EXPECT_FALSE(context.state.ChipState.ChipLink.Opened) << "the port opens when the user chooses it";
+    option.ShowLinkKind();
+    EXPECT_EQ(option.SelLPT->currentIndex(), int(kLinkRs232));
+
+    choose(kLinkQm7200);
+    EXPECT_EQ(context.state.ChipState.InterfaceKind, kLinkQm7200);
+    for (const QComboBox* list : {option.TXCOM, option.TXBaud, option.TXParity})
+        EXPECT_FALSE(list->isEnabled()) << list->objectName().toStdString();
+    context.state.ChipState.InterfaceKind = kLinkSpecial; // chosen by a 52R40 chip
+    option.ShowLinkKind();
+    EXPECT_EQ(option.SelLPT->currentIndex(), int(kLinkQm7200));
 }
 
 TEST_F(OptionsFormTest, ChipTextIsEmptyForAnIndexTheListDoesNotHave)

@@ -5,9 +5,14 @@
 
 #include "bench/core/bench_context.h"
 #include "bench/forms/bench_forms.h"
+#include "bench/forms/mdi_child_host.h"
 #include "platform/clock.h"
 #include "platform/event_pump.h"
 #include "platform/qt/string_grid.h"
+#include "tests/bench/app/emulated_bench_app_fixture.h"
+
+#include <QMdiSubWindow>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +36,15 @@ protected:
 
 using StepForms = ::testing::Types<TFLUKE, TFPower>;
 TYPED_TEST_SUITE(StepFormTest, StepForms);
+
+class StepFormsOnTheBench : public testing_support::EmulatedBenchApp {
+protected:
+    void SetUp() override
+    {
+        copyShippedDefinitions();
+        start();
+    }
+};
 
 TYPED_TEST(StepFormTest, CreationGivesFortyEightNumberedSteps)
 {
@@ -141,6 +155,26 @@ TEST(StepForms, ModeCountOfHundredNumbersOnlyTheCalibratorGrid)
     EXPECT_EQ(power.PowerGd->Cells(0, 48), "48");
     EXPECT_EQ(power.PowerGd->Cells(0, 49), "");
     EXPECT_EQ(power.PowerGd->Cells(0, 100), "");
+}
+
+// Opened one after the other from the main window's menu, the two tables
+// cascade: the power supply's stands lower and further right, and the
+// calibrator's title bar stays in view.
+TEST_F(StepFormsOnTheBench, OpenFromTheMenuCascaded)
+{
+    main().show();
+    menu("Fluke1")->trigger();
+    menu("Power1")->trigger();
+    const QMdiSubWindow* fluke = HostingFrame(forms().FLUKE);
+    const QMdiSubWindow* power = HostingFrame(forms().FPower);
+    ASSERT_NE(fluke, nullptr);
+    ASSERT_NE(power, nullptr);
+    EXPECT_TRUE(fluke->isVisible());
+    EXPECT_TRUE(power->isVisible());
+    const int titleBar = fluke->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, fluke);
+    EXPECT_GE(power->geometry().top(), fluke->geometry().top() + titleBar);
+    EXPECT_GT(power->geometry().left(), fluke->geometry().left());
+    EXPECT_EQ(power->geometry().left() - fluke->geometry().left(), power->geometry().top() - fluke->geometry().top());
 }
 
 } // namespace

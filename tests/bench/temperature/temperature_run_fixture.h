@@ -7,6 +7,7 @@
 // Unless a test asks for the real analysis form, its services are replaced
 // by a scripted capture that fills the result slots with known figures.
 #include "bench/app/bench_application.h"
+#include "bench/core/bench_state.h"
 #include "bench/main_window/main_panel.h"
 #include "bench/main_window/options_form.h"
 #include "bench/forms/qm_up.h"
@@ -282,7 +283,7 @@ protected:
     // none itself, so the test puts it there.
     void connectMeter0()
     {
-        meterLine = std::make_unique<test::PtyPair>();
+        meterLine = std::make_unique<tools::PtyPair>();
         DevcRS232& port = state().MeterPorts[0];
         port.Port = std::make_shared<test::SyncedInstrumentPort>(
             platform::openSerialDevice(meterLine->slavePath()), *meterLine, meter);
@@ -348,7 +349,7 @@ protected:
     test::SimPowerSupply power;
     TimedInstrument timedPower{power, clock};
     test::SimMeter meter;
-    std::unique_ptr<test::PtyPair> meterLine;
+    std::unique_ptr<tools::PtyPair> meterLine;
     ScriptedChamber chamber;
     std::unique_ptr<BenchApplication> app;
     // Cleared (before SetUp) by tests that run the real analysis form.

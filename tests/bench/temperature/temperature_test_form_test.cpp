@@ -7,9 +7,6 @@
 #include "bench/step_tables/switch_channel_form.h"
 
 #include <QKeyEvent>
-#include <QPixmap>
-
-#include <cstdlib>
 
 namespace qm::bench::testing_support {
 namespace {
@@ -133,18 +130,10 @@ TEST_F(TemperatureFormTest, SwitchedChannelListsShowTheStepFileAndAnIndexOutside
     EXPECT_EQ(fileBytes(path).substr(0, 10), "  -1   3\r\n");
 }
 
-// The picture of the form the README shows, made after a bench run when
-// QM_SCREENSHOT_DIR names a folder.
-TEST_F(TemperatureFormTest, PictureAfterARun)
+TEST_F(TemperatureFormTest, ABenchRunShowsTheFirstStepsMeanInTheResultGrid)
 {
     tmp().TTest->click();
     EXPECT_EQ(tmp().TMPData->Cells(1, 1), "1.50");
-    const char* folder = std::getenv("QM_SCREENSHOT_DIR");
-    if (folder == nullptr)
-        GTEST_SKIP() << "no QM_SCREENSHOT_DIR";
-    tmp().resize(1100, 720);
-    tmp().show();
-    EXPECT_TRUE(tmp().grab().save(QString::fromLocal8Bit(folder) + "/temperature_test.png"));
 }
 
 } // namespace

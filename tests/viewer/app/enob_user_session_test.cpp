@@ -13,6 +13,7 @@
 
 #include "platform/qt/dialog_service.h"
 #include "tests/support/temp_dir.h"
+#include "tests/viewer/link/producer_process.h"
 #include "tests/viewer/link/raw_producer.h"
 #include "tools/producer/producer_run.h"
 #include "tools/producer/stream_producer.h"
@@ -133,6 +134,20 @@ TEST(EnobUserSession, LiveCurvesGridSaveExportReplayClickAndClose)
                 CDlgCurveDisplay& curve = *view.curveDialog();
                 CDlgENOBGrid& grid = *view.gridDialog();
                 view.show();
+                // QM_SCREENSHOT_DIR=folder keeps pictures of the two pages at
+                // the window's opening size; the curve one during the run,
+                // after the window was resized and the plot fitted to the data.
+                const QString shots = qEnvironmentVariable("QM_SCREENSHOT_DIR");
+                const QSize opening = view.size();
+                if (!shots.isEmpty()) {
+                    ASSERT_TRUE(PumpUntil([&] { return view.liveSampleCount() >= 600; }));
+                    view.resize(1300, 640);
+                    ASSERT_TRUE(PumpUntil([&] { return view.liveSampleCount() >= 900; }));
+                    view.resize(opening);
+                    curve.button(CDlgCurveDisplay::kAutosize)->click();
+                    ASSERT_TRUE(PumpUntil([&] { return view.liveSampleCount() >= 1800; }));
+                    view.grab().save(shots + QStringLiteral("/viewer-live-curves.png"));
+                }
                 // Live: every sample sent reaches the plots, the store and the grid.
                 ASSERT_TRUE(PumpUntil([&] {
                     return runDone.load() && view.liveSampleCount() == static_cast<std::int64_t>(sent.size())
@@ -147,15 +162,6 @@ TEST(EnobUserSession, LiveCurvesGridSaveExportReplayClickAndClose)
                     EXPECT_GT(curve.plot(c)->WithView([](const PlotView& v) { return v.points().count; }), 500u) << c;
                 EXPECT_EQ(grid.values().Count(), sent.size());
                 EXPECT_EQ(grid.grid().Grid().GetRowCount(), static_cast<int>(sent.size() / 20 + 1));
-
-                // QM_SCREENSHOT_DIR=folder keeps pictures of the two pages.
-                const QString shots = qEnvironmentVariable("QM_SCREENSHOT_DIR");
-                if (!shots.isEmpty()) {
-                    view.resize(1580, 560); // wide enough for whole numbers in the grid
-                    curve.button(CDlgCurveDisplay::kAutosize)->click(); // the run fills the plot
-                    QCoreApplication::processEvents();
-                    view.grab().save(shots + QStringLiteral("/viewer-live-curves.png"));
-                }
 
                 // The "Grid" tab shows the rows, scrolled to the last one.
                 Press(&view, QPoint(5 + 97 + 20, 15));
@@ -239,6 +245,58 @@ TEST(EnobUserSession, LiveCurvesGridSaveExportReplayClickAndClose)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(clicks.load(), 1);
     producer.Remove();
+}
+
+TEST(EnobUserSession, AProducerKilledMidRunIsNoticedAndTheRecordedCurvesCanBeSaved)
+{
+    test::TempDir dir;
+    test::ProducerProcess producer(QM_ENOB_PRODUCER, {"--channels", "2", "--speed", "7", "--seconds", "1000"});
+    ASSERT_TRUE(producer.WaitReady());
+    platform::ScriptedDialogService dialogs;
+    const auto curveFile = dir.file("killed.ccf");
+    bool checked = false;
+    const int code = RunEnobProgram(LinkNames::WithPrefix(producer.prefix()), {},
+        [&](CDlgENOBView& view, CENOBApp&) {
+            // A failed check ends the checks, never the closing.
+            const auto checks = [&] {
+                CDlgCurveDisplay& curve = *view.curveDialog();
+                view.show();
+                ASSERT_TRUE(PumpUntil([&] { return view.runActive() && view.liveSampleCount() >= 200; }));
+                view.CheckProducer();
+                EXPECT_TRUE(view.statusText().isEmpty()); // alive: nothing to say
+                EXPECT_FALSE(curve.button(CDlgCurveDisplay::kSave)->isEnabled());
+
+                producer.Signal(SIGKILL); // no run end, no removed objects
+                ASSERT_TRUE(producer.WaitEnded());
+                // The window's own look, once a second, notices it.
+                ASSERT_TRUE(PumpUntil([&] { return !view.statusText().isEmpty(); },
+                    std::chrono::milliseconds(2 * CDlgENOBView::kProducerCheckMs + 1000)));
+                EXPECT_TRUE(view.statusText().contains(QStringLiteral("producer has gone")));
+                EXPECT_TRUE(view.statusText().contains(QStringLiteral("run was ended")));
+                EXPECT_FALSE(view.runActive());
+                for (int b = 0; b < CDlgCurveDisplay::kButtonCount; ++b)
+                    EXPECT_TRUE(curve.button(static_cast<CDlgCurveDisplay::Button>(b))->isEnabled()) << b;
+
+                // What was recorded is saved whole.
+                const std::size_t recorded = curve.liveStore().Count();
+                ASSERT_GE(recorded, 200u);
+                dialogs.queueSaveFile(QString::fromStdString(curveFile.string()));
+                curve.button(CDlgCurveDisplay::kSave)->click();
+                std::vector<CurveRecord> records;
+                ASSERT_EQ(ReadCurveFile(curveFile, records), CurveFileStatus::Ok);
+                EXPECT_EQ(records.size(), recorded);
+                EXPECT_EQ(dialogs.count(platform::ScriptedDialogService::Kind::Message), 1);
+                checked = true;
+            };
+            QTimer::singleShot(0, &view, [checks, &view] {
+                checks();
+                view.close();
+            });
+        },
+        &dialogs);
+    producer.Reap();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(code, 0);
 }
 
 TEST(EnobUserSession, TheWindowSaysWhenTheProducerHasGone)

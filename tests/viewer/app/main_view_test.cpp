@@ -3,6 +3,7 @@
 #include "viewer/dialogs/dlg_curve_display.h"
 #include "viewer/dialogs/dlg_enob_grid.h"
 #include "viewer/app/dlg_enob_view.h"
+#include "viewer/grid/grid_geometry.h"
 
 #include "platform/clock.h"
 #include "platform/qt/dialog_service.h"
@@ -10,6 +11,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -26,10 +28,10 @@ class MainViewTest : public ::testing::Test {
 protected:
     MainViewTest() : view(nullptr, dialogs, clock) { view.show(); }
 
-    void Click(QPoint at)
+    void Click(QPoint at, Qt::MouseButton button = Qt::LeftButton)
     {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(view.mapToGlobal(at)), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(view.mapToGlobal(at)), button, button,
+                          Qt::NoModifier);
         QApplication::sendEvent(&view, &press);
     }
 
@@ -63,14 +65,75 @@ TEST_F(MainViewTest, TabsSwitchThePagesAndClicksBesideThemChangeNothing)
     }
 }
 
+TEST_F(MainViewTest, OnlyTheLeftButtonSwitchesTabs)
+{
+    const QPoint grid(5 + 97 + 40, 20);
+    for (const Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        Click(grid, button);
+        EXPECT_FALSE(view.tabSelected(1)) << button;
+        EXPECT_TRUE(view.curveDialog()->isVisible()) << button;
+        EXPECT_FALSE(view.gridDialog()->isVisible()) << button;
+    }
+    Click(grid);
+    EXPECT_TRUE(view.gridDialog()->isVisible());
+    Click({30, 20}, Qt::RightButton); // and not back either
+    EXPECT_TRUE(view.gridDialog()->isVisible());
+}
+
 TEST_F(MainViewTest, PagesFillTheAreaUnderTheStripWhenResized)
 {
-    for (QSize size : {QSize(1017, 530), QSize(1400, 700), QSize(700, 400)}) {
+    for (QSize size : {QSize(1017, 530), QSize(1400, 700), QSize(700, 480)}) {
         view.resize(size);
         const QRect area(0, 28, size.width(), size.height() - 28);
         EXPECT_EQ(view.curveDialog()->geometry(), area);
         EXPECT_EQ(view.gridDialog()->geometry(), area);
     }
+}
+
+TEST_F(MainViewTest, AtItsSmallestEveryButtonIsWhole)
+{
+    view.resize(1, 1); // as far down as the window lets a user drag it
+    const QRect window = view.rect();
+    CDlgCurveDisplay& page = *view.curveDialog();
+    for (int b = 0; b < CDlgCurveDisplay::kButtonCount; ++b) {
+        const QWidget* button = page.button(static_cast<CDlgCurveDisplay::Button>(b));
+        const QRect at(button->mapTo(&view, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(window.contains(at)) << b << ": " << at.bottom() << " below " << window.bottom();
+    }
+}
+
+TEST_F(MainViewTest, AtTheOpeningSizeEveryGridCellShowsItsWholeText)
+{
+    ASSERT_EQ(view.size(), QSize(1017, 530));
+    Click({5 + 97 + 40, 20});
+    CDlgENOBGrid& page = *view.gridDialog();
+    ASSERT_TRUE(page.isVisible());
+    // Enough values for six-digit row numbers, the widest ones among them.
+    const std::int32_t widest[] = {-8388608, 8388607, -1000000, 0};
+    constexpr std::int32_t kValues = 20 * 100000 + 7;
+    for (std::int32_t i = 0; i < kValues; ++i)
+        page.AppendValue(widest[i % 4], 0);
+    for (int i = 0; i < CDlgENOBGrid::kRefreshEvery; ++i)
+        page.OnRefreshTick();
+    QCoreApplication::processEvents();
+
+    CVirtualGrid& grid = page.grid().Grid();
+    const GridVisibleRange& visible = grid.GetVisibleRange();
+    ASSERT_EQ(visible.firstColumn, 0);
+    ASSERT_EQ(visible.columnCount, 21); // every column in view, none cut off
+    EXPECT_LE(CGridGeometry(grid).ColumnRect(20).right, grid.ClientRect().right);
+    EXPECT_EQ(grid.QueryCellText({0, visible.firstRow + visible.rowCount - 1}), QStringLiteral("100001"));
+    const QFontMetrics metrics(grid.GetFont());
+    int cells = 0;
+    for (int r = visible.firstRow; r < visible.firstRow + visible.rowCount; ++r)
+        for (int c = 0; c < 21; ++c) {
+            const QString text = grid.QueryCellText({c, r});
+            ++cells;
+            EXPECT_LE(metrics.horizontalAdvance(text), grid.CellTextRoom(c))
+                << text.toStdString() << " in column " << c << " of row " << r;
+        }
+    EXPECT_GT(cells, 20 * 21);
+    EXPECT_EQ(grid.GetFont().pointSize(), CDlgENOBGrid::kFontPoints);
 }
 
 TEST_F(MainViewTest, EntryPointsFeedBothPages)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -147,15 +148,45 @@ TEST(QueuedViewSink, BatchOfTheProcessThreadIsHandedOverOnceAtItsEnd)
     }
 }
 
+// Sees every queued call the window thread delivers, to any object, and
+// swallows it while told to: a call that outlives its view is then counted
+// instead of running into freed memory.
+class QueuedCallTrap final : public QObject {
+public:
+    QueuedCallTrap() { qApp->installEventFilter(this); }
+    ~QueuedCallTrap() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event->type() != QEvent::MetaCall)
+            return false;
+        receivers.push_back(receiver);
+        return swallow;
+    }
+    std::vector<QObject*> receivers;
+    bool swallow = false;
+};
+
 TEST(QueuedViewSink, DestroyingTheViewWithAHandOverPendingDropsIt)
 {
     auto view = std::make_unique<LoggingView>(nullptr);
+    QCoreApplication::processEvents(); // what the view queued for itself while it was made
     auto sink = std::make_unique<QueuedViewSink>(view.get());
+    QueuedCallTrap trap;
+    // The trap sees a hand-over to a view that is still there.
     sink->OnLiveSamples(0, Burst(0, 5));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->samples.size(), 5u);
+    EXPECT_NE(std::find(trap.receivers.begin(), trap.receivers.end(), view.get()), trap.receivers.end());
+
+    // One still on its way when the view goes is never delivered to anyone.
+    trap.receivers.clear();
+    trap.swallow = true;
+    sink->OnLiveSamples(0, Burst(5, 5));
+    ASSERT_EQ(sink->handOvers(), 2u);
     sink.reset();
     view.reset();
-    QCoreApplication::processEvents(); // must not reach the destroyed view or sink
-    SUCCEED();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(trap.receivers.empty());
 }
 
 // The whole way: producer, receive and process threads, decoder, hand-over,

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <utility>
 #include <thread>
 #include <mutex>
 #include <vector>
@@ -37,8 +39,17 @@ public:
     }
     void OnPlaybackSample(std::int32_t value, std::uint8_t channel) override
     {
-        std::lock_guard lock(mutex_);
-        samples_.push_back({value, channel});
+        {
+            std::lock_guard lock(mutex_);
+            samples_.push_back({value, channel});
+        }
+        arrived_.notify_all();
+    }
+    // Waits until n samples have arrived; false after a generous bound.
+    bool WaitSamples(std::size_t n)
+    {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_for(lock, 20s, [&] { return samples_.size() >= n; });
     }
     std::vector<PlotPoint> Points() const
     {
@@ -58,6 +69,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
+    std::condition_variable arrived_;
     std::vector<PlotPoint> points_;
     std::vector<Sample> samples_;
 };
@@ -126,7 +138,7 @@ TEST_F(CurvePlaybackThread, InstantPlaybackDeliversEveryRecordInFileOrderThenGoe
 {
     const auto records = Evenly(5000, 100000); // 10 s gaps that real time would sleep through
     thread_.Play(records, false);
-    ASSERT_TRUE(test::WaitFor([this] { return sink_.SampleCount() == 5000; }));
+    ASSERT_TRUE(sink_.WaitSamples(5000));
     ASSERT_TRUE(WaitIdle());
     const auto points = sink_.Points();
     ASSERT_EQ(points.size(), 5000u);
@@ -138,7 +150,7 @@ TEST_F(CurvePlaybackThread, RealTimePlaybackKeepsFileOrder)
 {
     const auto records = Evenly(30, 30); // 3 ms apart
     thread_.Play(records, true);
-    ASSERT_TRUE(test::WaitFor([this] { return sink_.SampleCount() == 30; }));
+    ASSERT_TRUE(sink_.WaitSamples(30));
     ASSERT_TRUE(WaitIdle());
     const auto samples = sink_.Samples();
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -157,7 +169,7 @@ TEST_F(CurvePlaybackThread, StopPlayingEndsALongRealTimeWaitAndNothingMoreIsPlay
     // The wait after a record is its distance from the reference record, so
     // the second record is followed by a wait of 10000 s.
     thread_.Play({{0, 1, 0}, {0, 2, 100000000}, {0, 3, 100000001}}, true);
-    ASSERT_TRUE(test::WaitFor([this] { return sink_.SampleCount() == 2; }));
+    ASSERT_TRUE(sink_.WaitSamples(2));
     thread_.StopPlaying();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(sink_.Samples(), (std::vector<Sample>{{1, 0}, {2, 0}}));
@@ -166,9 +178,9 @@ TEST_F(CurvePlaybackThread, StopPlayingEndsALongRealTimeWaitAndNothingMoreIsPlay
 TEST_F(CurvePlaybackThread, ANewLoadReplacesARunningPlaybackFromItsFirstRecord)
 {
     thread_.Play({{0, 1, 0}, {0, 2, 100000000}, {0, 3, 100000001}}, true);
-    ASSERT_TRUE(test::WaitFor([this] { return sink_.SampleCount() == 2; }));
+    ASSERT_TRUE(sink_.WaitSamples(2));
     thread_.Play({{1, 10, 0}, {2, 20, 5}, {3, 30, 10}}, false);
-    ASSERT_TRUE(test::WaitFor([this] { return sink_.SampleCount() == 5; }));
+    ASSERT_TRUE(sink_.WaitSamples(5));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(sink_.Samples(), (std::vector<Sample>{{1, 0}, {2, 0}, {10, 1}, {20, 2}, {30, 3}}));
 }
@@ -191,7 +203,7 @@ TEST(CurvePlaybackThreadStop, AStopRequestEndsTheThreadWithinItsBoundWhilePlayin
         ASSERT_TRUE(thread.Start());
         if (row.play) {
             thread.Play(row.records, true);
-            ASSERT_TRUE(test::WaitFor([&] { return sink.SampleCount() == 2; }));
+            ASSERT_TRUE(sink.WaitSamples(2));
         }
         EXPECT_TRUE(thread.Stop(true, 1000ms));
         EXPECT_FALSE(thread.IsRunning());
@@ -206,7 +218,7 @@ TEST(CurvePlaybackThreadStop, StopWithoutWaitLeavesTheThreadRunning)
     EXPECT_FALSE(thread.Stop(false, 1000ms));
     EXPECT_TRUE(thread.IsRunning());
     thread.Play({{0, 7, 0}}, false);
-    EXPECT_TRUE(test::WaitFor([&] { return sink.SampleCount() == 1; }));
+    EXPECT_TRUE(sink.WaitSamples(1));
 }
 
 } // namespace
@@ -215,39 +227,100 @@ TEST(CurvePlaybackThreadStop, StopWithoutWaitLeavesTheThreadRunning)
 namespace qm::viewer {
 namespace {
 
-// Each record takes a while to hand on, so a stop usually lands inside one.
-class SlowSink final : public CurvePlaybackSink {
+// Holds the playback inside one record until a stop has begun (the stop
+// clears the playing flag first), so the stop always lands in the middle of
+// a record being handed on; then keeps the record open a little longer,
+// unless the stop has already returned, which it must not do while a record
+// is in hand.
+class StepHoldingSink final : public CurvePlaybackSink {
 public:
-    void AddPlaybackPoint(int, std::int32_t, std::int32_t) override
+    explicit StepHoldingSink(std::int32_t holdAt) : holdAt_(holdAt) {}
+    void Attach(const CThreadCurve& thread) { thread_ = &thread; }
+
+    void AddPlaybackPoint(int, std::int32_t, std::int32_t value) override
     {
         inStep.store(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (value != holdAt_)
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            held_ = true;
+        }
+        changed_.notify_all();
+        while (thread_->IsPlaying() && !stopReturned.load())
+            std::this_thread::yield();
+        for (int i = 0; i < 10000 && !stopReturned.load(); ++i)
+            std::this_thread::yield();
     }
-    void OnPlaybackSample(std::int32_t, std::uint8_t) override
+    void OnPlaybackSample(std::int32_t value, std::uint8_t) override
     {
-        calls.fetch_add(1);
+        {
+            std::lock_guard lock(mutex_);
+            values_.push_back(value);
+        }
         inStep.store(false);
+        changed_.notify_all();
     }
+
+    bool WaitHeld()
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [&] { return held_; });
+    }
+    bool WaitValues(std::size_t n)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [&] { return values_.size() >= n; });
+    }
+    std::vector<std::int32_t> TakeValues()
+    {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        return std::exchange(values_, {});
+    }
+
     std::atomic<bool> inStep {false};
-    std::atomic<int> calls {0};
+    std::atomic<bool> stopReturned {false};
+
+private:
+    const std::int32_t holdAt_;
+    const CThreadCurve* thread_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    std::vector<std::int32_t> values_;
 };
 
-TEST(CThreadCurveStop, NothingArrivesAfterStopPlayingReturns)
+TEST(CThreadCurveStop, StopPlayingReturnsOnceTheRecordInHandIsHandedOnAndNothingOfThatPlaybackFollows)
 {
-    SlowSink sink;
+    constexpr std::int32_t kHoldAt = 500;
+    StepHoldingSink sink(kHoldAt);
     CThreadCurve thread(sink);
+    sink.Attach(thread);
     ASSERT_TRUE(thread.Start());
-    for (int round = 0; round < 5; ++round) {
-        thread.Play(std::vector<CurveRecord>(1000, CurveRecord {0, 1, 2}), false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(7));
+    std::vector<CurveRecord> records;
+    for (std::int32_t i = 0; i < 1000; ++i)
+        records.push_back({0, i, i});
+    std::vector<std::int32_t> expected;
+    for (std::int32_t i = 0; i <= kHoldAt; ++i)
+        expected.push_back(i);
+    expected.push_back(-1);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        sink.stopReturned.store(false);
+        thread.Play(records, false);
+        ASSERT_TRUE(sink.WaitHeld());
         thread.StopPlaying();
-        EXPECT_FALSE(sink.inStep.load()) << round;
-        const int after = sink.calls.load();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(sink.calls.load(), after) << round;
+        sink.stopReturned.store(true);
+        EXPECT_FALSE(sink.inStep.load()) << "returned with a record still in hand";
         EXPECT_FALSE(thread.IsPlaying());
+        // The next playback's record comes straight after the one the stop
+        // landed in: nothing of the stopped playback in between.
+        thread.Play({{0, -1, 0}}, false);
+        ASSERT_TRUE(sink.WaitValues(expected.size()));
+        EXPECT_EQ(sink.TakeValues(), expected);
     }
-    thread.Stop(true, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(thread.Stop(true, std::chrono::milliseconds(1000)));
 }
 
 } // namespace

@@ -196,6 +196,29 @@ TEST_F(CurvePageTest, ABadSizedFileIsRefusedAndAGoodOneReplaysAtOnce)
     EXPECT_EQ(owner.clears, clearsBefore + 1);
 }
 
+TEST_F(CurvePageTest, LoadingSetsThePlotSpanOfTheFilesOwnSpeed)
+{
+    // 101 records 15 units apart in all: about 6667 samples a second, speed class 9.
+    std::vector<CurveRecord> records;
+    for (int i = 0; i <= 100; ++i)
+        records.push_back({0, i, 15 * i / 100});
+    const auto file = dir.file("fast.ccf");
+    ASSERT_EQ(WriteCurveFile(file, records), CurveFileStatus::Ok);
+    for (const auto button : {CDlgCurveDisplay::kLoad, CDlgCurveDisplay::kLoadPlay}) {
+        SCOPED_TRACE(button);
+        page.StartRun(10); // the span of the last run: 80000
+        page.EndRun();
+        ASSERT_EQ(page.plot(0)->WithView([](const PlotView& v) { return v.xmax(); }), XSpanForClass(10));
+        dialogs.queueOpenFile(QString::fromStdString(file.string()));
+        page.button(button)->click();
+        EXPECT_EQ(page.rateClass(), 9);
+        EXPECT_EQ(page.plot(0)->WithView([](const PlotView& v) { return v.xmin(); }), 0);
+        EXPECT_EQ(page.plot(0)->WithView([](const PlotView& v) { return v.xmax(); }), XSpanForClass(9));
+        EXPECT_EQ(page.slider()->maximum(), SliderMaxForClass(9));
+        ASSERT_TRUE(WaitPlayed(101 * (button == CDlgCurveDisplay::kLoad ? 1u : 2u)));
+    }
+}
+
 TEST_F(CurvePageTest, AFullStoreStopsThePlotsUntilCleared)
 {
     for (std::size_t i = 0; i < CurveRecorder::kCapacity; ++i)
@@ -223,6 +246,37 @@ TEST_F(CurvePageTest, PlotButtonsActOnPlotZero)
     EXPECT_EQ(page.plot(0)->WithView([](const PlotView& v) { return v.xmax(); }), 4900);
     page.button(CDlgCurveDisplay::kExcel)->click();
     EXPECT_EQ(owner.exports, 1);
+}
+
+// The strongest contrast between a caption's ink and what it is drawn on:
+// the button grabbed with its caption and without it.
+double CaptionContrast(CButtonEx& button)
+{
+    const QImage with = button.grab().toImage();
+    const QString caption = button.text();
+    button.setText(QString());
+    const QImage without = button.grab().toImage();
+    button.setText(caption);
+    double best = 1.0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            best = std::max(best, ContrastRatio(with.pixelColor(x, y), without.pixelColor(x, y)));
+    return best;
+}
+
+TEST_F(CurvePageTest, CaptionsDisabledDuringARunStayReadable)
+{
+    page.show();
+    page.StartRun(7);
+    for (int b = 0; b < CDlgCurveDisplay::kAutosize; ++b) {
+        CButtonEx& button = *page.button(static_cast<CDlgCurveDisplay::Button>(b));
+        ASSERT_FALSE(button.isEnabled());
+        EXPECT_GE(CaptionContrast(button), kMinCaptionContrast) << button.text().toStdString();
+    }
+    // Still told apart from an enabled caption.
+    const double disabled = CaptionContrast(*page.button(CDlgCurveDisplay::kZoom));
+    page.EndRun();
+    EXPECT_GT(CaptionContrast(*page.button(CDlgCurveDisplay::kZoom)), disabled + 2.0);
 }
 
 // ---- skinned button ----

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 namespace qm::viewer {
 namespace {
@@ -47,8 +46,10 @@ TEST(ProcessThread, SamplePacketsWaitForOneWakeUpAndAreDecodedInOrderWithoutLoss
     for (int i = 0; i < kPackets; ++i)
         for (int c = 0; c < 2; ++c)
             ASSERT_TRUE(process.QueueMessage(Message(Packet(5000, i, c, 1000 * c * kPackets + i * kPerPacket, kPerPacket))));
-    // Queued quietly: nothing wakes the thread for them.
-    std::this_thread::sleep_for(50ms);
+    // Queued quietly: nothing asks the thread to wake. (Had anything asked,
+    // either the request would still be there or the thread would have
+    // taken messages by now.)
+    EXPECT_FALSE(process.wakeUpPending());
     EXPECT_EQ(process.batches(), 1u);
     EXPECT_EQ(process.queued(), 2u * kPackets);
     EXPECT_EQ(sink.Read<std::size_t>([&] { return sink.samples.size(); }), 0u);

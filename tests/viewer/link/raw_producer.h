@@ -56,6 +56,16 @@ inline std::string UniqueLinkPrefix()
 
 using viewer::WaitSemaphore;
 
+// Removes the eight objects of a link's names (whoever made them).
+inline void RemoveLinkObjects(const std::string& prefix)
+{
+    for (const char* n : {"DCMapMemory", "PCMMapMemory"})
+        ::shm_unlink(("/" + prefix + n).c_str());
+    for (const char* n : {"DCMapMemoryMutex", "DCMapMemoryCopyEvent", "DCMapMemoryEmptyEvent", "PCMMapMemoryMutex",
+             "PCMMapMemoryCopyEvent", "PCMMapMemoryEmptyEvent"})
+        ::sem_unlink(("/" + prefix + n).c_str());
+}
+
 inline int SemaphoreValue(sem_t* sem)
 {
     int v = 0;
@@ -126,14 +136,10 @@ public:
             ::munmap(dc_, options_.dcSize);
         if (pcm_)
             ::munmap(pcm_, options_.pcmSize);
-        for (const char* n : {"DCMapMemory", "PCMMapMemory"})
-            ::shm_unlink(("/" + prefix_ + n).c_str());
         for (sem_t* s : {dcMutex, dcCopy, dcEmpty, pcmMutex, pcmCopy, pcmEmpty})
             if (s != SEM_FAILED)
                 ::sem_close(s);
-        for (const char* n : {"DCMapMemoryMutex", "DCMapMemoryCopyEvent", "DCMapMemoryEmptyEvent",
-                 "PCMMapMemoryMutex", "PCMMapMemoryCopyEvent", "PCMMapMemoryEmptyEvent"})
-            ::sem_unlink(("/" + prefix_ + n).c_str());
+        RemoveLinkObjects(prefix_);
     }
 
     RawProducer(const RawProducer&) = delete;

@@ -195,6 +195,25 @@ TEST(StreamDecoder, ChannelKeepsFlushingAcrossTheTickCountWrap)
     EXPECT_EQ(h.sink.samples.front().value, 10);
 }
 
+TEST(StreamDecoder, IdleFlushWaitsItsSeventyMillisecondsAcrossTheTickCountWrap)
+{
+    // The run starts 30 ms before the 32-bit tick count wraps, so the
+    // channel's flush falls due 40 ms after the wrap.
+    Harness h;
+    const std::int64_t nearWrap = 0x100000000ll - 30;
+    h.clock.advance(nearWrap - h.clock.nowMs());
+    h.Start(7);
+    h.Raw(0, 10, test::SamplePayload({5}), nearWrap); // collected
+    for (const std::int64_t early : {20, 29, 30, 45, 69}) { // before and after the wrap
+        h.clock.advance(nearWrap + early - h.clock.nowMs());
+        h.decoder.IdleFlush();
+        ASSERT_TRUE(h.sink.samples.empty()) << "flushed " << early << " ms after the last flush";
+    }
+    h.clock.advance(nearWrap + 70 - h.clock.nowMs());
+    h.decoder.IdleFlush();
+    EXPECT_EQ(h.sink.samples, (std::vector<LiveSample> {{5, 700, 0}}));
+}
+
 TEST(StreamDecoder, ControlMessagesReachTheView)
 {
     Harness h;

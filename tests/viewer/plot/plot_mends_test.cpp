@@ -1,6 +1,7 @@
 // The plot's range remapping, pan saturation and curve reduction.
 #include "viewer/plot/data_show.h"
 #include "viewer/plot/plot_renderer.h"
+#include "viewer/plot/plot_scale.h"
 #include "viewer/plot/plot_view.h"
 
 #include <QApplication>
@@ -98,6 +99,85 @@ TEST(PlotViewRemap, EveryOtherOperationSeesTheRemappedPoints)
         fresh->ResolveMapping();
     }
     EXPECT_EQ(fresh->points().pixelY(98), top);
+}
+
+// Where point i belongs with the view's present ranges and scales.
+std::pair<std::uint32_t, std::int32_t> MappedPlace(const PlotView& v, std::uint32_t i)
+{
+    const PlotPoints& p = v.points();
+    const std::uint32_t dt = p.time(i) - static_cast<std::uint32_t>(v.xmin());
+    return {static_cast<std::uint32_t>(std::trunc(dt / v.xscale())),
+        static_cast<std::int32_t>(std::trunc((static_cast<double>(p.value(i)) - v.ymin()) / v.yscale()))};
+}
+
+TEST(PlotViewRemap, EveryRemapDuringALiveRunMovesTheNewestPointToo)
+{
+    // Each way the view is mapped again while samples keep arriving; the
+    // next sample is drawn from the newest point, so that point must be at
+    // its place under the new scales, or a double diagonal line appears.
+    const struct {
+        const char* name;
+        std::function<void(PlotView&)> remap;
+    } cases[] = {
+        {"resize", [](PlotView& v) { v.SetClientSize(2 * kWidth, kHeight + 60); }},
+        {"time span (slider)", [](PlotView& v) { v.SetRange(0, 5000, "x"); }},
+        {"value range", [](PlotView& v) { v.SetRange(-200, 900, "y"); }},
+        {"zoom click", [](PlotView& v) {
+             v.SetZoomMode();
+             v.LeftButtonUp(100, 50);
+         }},
+        {"undo", [](PlotView& v) {
+             v.SetZoomMode();
+             v.LeftButtonUp(100, 50);
+             v.SetClientSize(kWidth + 100, kHeight); // the undo must not just bring back old pixels
+             v.UndoZoom();
+         }},
+        {"widened value range", [](PlotView& v) {
+             v.AddPoint(v.points().time(v.points().lastIndex) + 1, 5000.0f);
+             v.ResolveMapping();
+         }},
+        {"autosize", [](PlotView& v) { v.AutoSize(); }},
+        {"area selection", [](PlotView& v) {
+             v.SetAreaMode();
+             v.SetOrigin(kPlotLeft, kHeight - kTimeStrip);
+             v.LeftButtonDown(kPlotLeft + 10, 20);
+             v.MouseMoved(kWidth - kPlotRight, 90);
+             v.LeftButtonUp(kWidth - kPlotRight, 90);
+             v.ApplyAreaSelection();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto v = NewView();
+        v->SetRange(0, 1000, "x");
+        for (std::uint32_t t = 0; t < 900; t += 10)
+            v->AddPoint(t, static_cast<float>(100 + t % 300));
+        c.remap(*v);
+        v->ResolveMapping();
+        const PlotPoints& p = v->points();
+        ASSERT_GT(p.count, 0u);
+        for (std::uint32_t i = p.readIndex;; i = PlotPoints::Next(i)) {
+            const auto place = MappedPlace(*v, i);
+            if (std::make_pair(p.pixelX(i), p.pixelY(i)) != place) {
+                ADD_FAILURE() << "point at time " << p.time(i) << " drawn at x " << p.pixelX(i) << ", belongs at "
+                              << place.first;
+                break;
+            }
+            if (i == p.lastIndex)
+                break;
+        }
+        // The next sample's line starts where the newest point is drawn now.
+        const std::uint32_t newest = p.lastIndex;
+        v->AddPoint(p.time(newest) + 10, 200.0f);
+        v->ResolveMapping();
+        std::vector<QLine> lines;
+        FullCurve(*v, v->width(), lines);
+        if (lines.empty()) {
+            ADD_FAILURE() << "no curve";
+            continue;
+        }
+        EXPECT_EQ(lines.back().p2(), QPoint(static_cast<int>(v->ScreenX(newest)), static_cast<int>(v->ScreenY(newest))));
+    }
 }
 
 TEST(PlotViewPan, HandPanSaturatesInsteadOfOverflowing)

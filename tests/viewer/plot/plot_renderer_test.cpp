@@ -1,10 +1,13 @@
+#include "viewer/plot/plot_labels.h"
 #include "viewer/plot/plot_renderer.h"
 
 #include "viewer/plot/plot_scale.h"
 #include "viewer/plot/plot_view.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -194,11 +197,79 @@ TEST_F(PlotRendererTest, AxisTitlesAreWrittenInTheirCorners)
                 n += titled.pixelColor(x, y) != plain.pixelColor(x, y);
         return n;
     };
-    // x title at the bottom right, y title turned up the left edge; nothing
-    // else moves.
-    EXPECT_GT(changed(QRect(kWidth - 90, kHeight - 15, 90, 15)), 0);
+    // The x title turned up the margin right of the plot area, above the
+    // time strip; the y title turned up the left edge; nothing else moves.
+    EXPECT_GT(changed(QRect(kWidth - kPlotRight, 0, kPlotRight, kHeight - kTimeStrip)), 0);
+    EXPECT_EQ(changed(QRect(0, kHeight - kTimeStrip, kWidth, kTimeStrip)), 0);
     EXPECT_GT(changed(QRect(0, 10, 25, 30)), 0);
     EXPECT_EQ(changed(QRect(60, 0, kWidth - 160, kHeight - 20)), 0);
+}
+
+// Label ink: the grey levels of white text on black.
+bool IsLabelInk(const QColor& c)
+{
+    return c.red() > 0 && c.red() == c.green() && c.green() == c.blue();
+}
+
+TEST(PlotTimeLabels, StayInsideTheWindowApartFromEachOtherAndFromTheUnit)
+{
+    // Plot widths of the opening window, a wide and a narrow one, with the
+    // longest labels a run produces.
+    for (const int width : {867, 1430, 422, 250}) {
+        SCOPED_TRACE(width);
+        constexpr int kSlack = 80;
+        PlotView view;
+        view.SetClientSize(width, 300);
+        view.SetRange(1000000, 1200000, "x");
+        PlotFrame frame;
+        PlotRenderer::TakeFrame(view, width, 300, frame);
+        const auto draw = [&](const QString& unit) {
+            // Wider than the window, so that a label running past its edge shows.
+            QImage image(width + kSlack, 300, QImage::Format_RGB32);
+            image.fill(Qt::black);
+            QPainter painter(&image);
+            PlotRenderer().Draw(frame, painter, unit, {}, QApplication::font());
+            return image;
+        };
+        const QImage plain = draw({});
+        const QImage titled = draw(QStringLiteral("Unint:100uS"));
+        const int oy = 300 - kTimeStrip;
+        int labelInk = 0;
+        for (int y = oy + 1; y < 300; ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                const bool ink = IsLabelInk(plain.pixelColor(x, y));
+                labelInk += ink;
+                ASSERT_FALSE(ink && x >= width) << "a label runs past the window at x " << x;
+            }
+        EXPECT_GT(labelInk, 0);
+        int unitInk = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                if (titled.pixelColor(x, y) == plain.pixelColor(x, y))
+                    continue;
+                ++unitInk;
+                ASSERT_LT(x, width) << "the unit runs past the window";
+                ASSERT_FALSE(IsLabelInk(plain.pixelColor(x, y))) << "the unit covers a label at " << x << "," << y;
+            }
+        EXPECT_GT(unitInk, 0);
+    }
+}
+
+TEST(PlotTimeLabels, ALabelCrossingTheEdgeEndsThereAndOneTouchingItsNeighbourIsLeftOut)
+{
+    const QFont font;
+    const QFontMetrics metrics(font);
+    const QString wide = QStringLiteral("12,345,6");
+    const int w = metrics.horizontalAdvance(wide);
+    // Ticks every 2w: all fit; the last one is pulled back from the edge.
+    auto placed = PlaceTimeLabels({wide, wide, wide}, {0, 2 * w, 4 * w}, metrics, 4 * w + w / 2);
+    ASSERT_EQ(placed.size(), 3u);
+    EXPECT_EQ(placed[1].left, 2 * w);
+    EXPECT_EQ(placed[2].left, 4 * w + w / 2 - w);
+    // Ticks closer than a label: every other label is left out.
+    placed = PlaceTimeLabels({wide, wide, wide, wide}, {0, w / 2, w + kLabelGap, 3 * w / 2 + kLabelGap}, metrics, 10 * w);
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_EQ(placed[1].left, w + kLabelGap);
 }
 
 } // namespace

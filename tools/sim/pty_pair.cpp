@@ -1,5 +1,6 @@
-#include "tests/support/pty_pair.h"
+#include "tools/sim/pty_pair.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -8,11 +9,11 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
-#include <sys/eventfd.h>
+#include <thread>
 #include <termios.h>
 #include <unistd.h>
 
-namespace qm::test {
+namespace qm::tools {
 
 namespace {
 
@@ -76,9 +77,9 @@ PtyPair::PtyPair()
         if (::ptsname_r(masterFd_, name, sizeof name) != 0)
             throw std::runtime_error(std::string("ptsname_r: ") + std::strerror(errno));
         slavePath_ = name;
-        // Holding the slave open keeps the master readable when the code
-        // under test closes and reopens its port, and lets us make the line
-        // raw before anything is written (no echo, no line editing).
+        // Holding the slave open keeps the master readable when the program
+        // closes and reopens its port, and lets us make the line raw before
+        // anything is written (no echo, no line editing).
         slaveHoldFd_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (slaveHoldFd_ < 0)
             throw std::runtime_error(std::string("open ") + name + ": " + std::strerror(errno));
@@ -178,80 +179,4 @@ void PtyPair::hangUp()
     }
 }
 
-PtyPeer::PtyPeer(PtyPair& pair, Handler handler) : pair_(pair), handler_(std::move(handler))
-{
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0)
-        throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
-    thread_ = std::thread([this] { run(); });
-}
-
-PtyPeer::~PtyPeer()
-{
-    stop();
-    ::close(wakeFd_);
-}
-
-void PtyPeer::stop()
-{
-    if (!thread_.joinable())
-        return;
-    stopping_ = true;
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto ignored = ::write(wakeFd_, &one, sizeof one);
-    thread_.join();
-}
-
-bool PtyPeer::send(std::span<const std::uint8_t> bytes)
-{
-    std::lock_guard lock(sendMutex_);
-    return pair_.send(bytes);
-}
-
-bool PtyPeer::send(const std::string& text)
-{
-    return send(asBytes(text));
-}
-
-std::vector<std::uint8_t> PtyPeer::received() const
-{
-    std::lock_guard lock(logMutex_);
-    return log_;
-}
-
-bool PtyPeer::waitForReceived(std::size_t count, int timeoutMs) const
-{
-    std::unique_lock lock(logMutex_);
-    return logChanged_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return log_.size() >= count; });
-}
-
-void PtyPeer::run()
-{
-    const int master = pair_.masterFd();
-    std::uint8_t buf[512];
-    while (!stopping_) {
-        pollfd p[2] = {{master, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-        const int n = ::poll(p, 2, -1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || stopping_ || (p[0].revents & POLLNVAL))
-            break;
-        if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR)))
-            continue;
-        const ssize_t got = ::read(master, buf, sizeof buf);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (got <= 0)
-            break; // the pair was hung up
-        const std::span<const std::uint8_t> chunk(buf, static_cast<std::size_t>(got));
-        {
-            std::lock_guard lock(logMutex_);
-            log_.insert(log_.end(), chunk.begin(), chunk.end());
-        }
-        logChanged_.notify_all();
-        if (handler_)
-            handler_(*this, chunk);
-    }
-}
-
-} // namespace qm::test
+} // namespace qm::tools
