@@ -84,6 +84,7 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<PlotView> view_;
     PlotRenderer renderer_;
+    CurveReduction reduction_; // under the lock
     PlotFrame frame_; // user-interface thread only
     std::vector<PlotSample> batch_; // guarded by mutex_
     QString xTitle_;

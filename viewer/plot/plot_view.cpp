@@ -72,6 +72,7 @@ void PlotView::SetDpi(int dpiX, int dpiY)
 
 void PlotView::ComputeScales()
 {
+    ++mappingEpoch_;
     const double oldX = static_cast<float>(xscale_);
     xscale_ = static_cast<double>(static_cast<std::int64_t>(xmax_) - xmin_) / PlotWidth();
     if (panX_ > 0 && xscale_ != 0.0)
@@ -138,6 +139,7 @@ void PlotView::MapSlots(std::uint32_t from, std::uint32_t count, bool clampBelow
 
 void PlotView::MapRange(std::uint32_t from, std::uint32_t count)
 {
+    ++mappingEpoch_;
     MapSlots(from, count, false);
 }
 
@@ -279,6 +281,7 @@ void PlotView::Append(std::uint32_t time, float value, Appending& batch)
 
 void PlotView::ClearData()
 {
+    ++mappingEpoch_;
     remapPending_ = false;
     zoomFactorX_ = 1.0f;
     zoomFactorY_ = 1.0f;
@@ -539,6 +542,7 @@ bool PlotView::ApplyAreaSelection()
 
 void PlotView::CropToXRange()
 {
+    ++mappingEpoch_;
     panX_ = 0;
     panY_ = 0;
     const auto lo = static_cast<std::uint32_t>(xmin_);

@@ -105,6 +105,9 @@ public:
     double TickValueY(int i, int quarterSteps) const;
 
     const PlotPoints& points() const { return points_; }
+    // Changes whenever stored points may have been mapped again, the scales
+    // recomputed or the ring emptied or cropped; appends alone leave it.
+    std::uint64_t mappingEpoch() const { return mappingEpoch_; }
     std::int32_t xmin() const { return xmin_; }
     std::int32_t xmax() const { return xmax_; }
     std::int32_t ymin() const { return ymin_; }
@@ -196,6 +199,8 @@ private:
     std::uint32_t remapWrites_ = 0;
 
     ValueGrid valueGrid_;
+    std::uint64_t mappingEpoch_ = 0;
+
     std::array<PlotViewEntry, kHistorySize> history_{};
     int historyCount_ = 0;
 };
