@@ -180,8 +180,12 @@ void CDlgCurveDisplay::RelayoutPlots()
     const int plotWidth = width() - 150;
     const int d = (height() - 26) / n;
     const int lastVisible = 31 - std::countl_zero(static_cast<std::uint32_t>(mask));
-    for (CDataShow* plot : plots_)
-        plot->hide();
+    // Plots that stay shown are not hidden first: where they stay as they
+    // were, hiding and showing them again would only repaint them at once,
+    // and the refresh repaints them within 10 ms anyway.
+    for (int c = 0; c < kChannels; ++c)
+        if ((mask & (1u << c)) == 0)
+            plots_[static_cast<std::size_t>(c)]->hide();
     int top = 3;
     int bottom = 3 + d;
     for (int c = 0; c < kChannels; ++c) {

@@ -24,7 +24,16 @@ void SampleValueList::Clear()
 {
     std::vector<std::int32_t> released;
     std::lock_guard lock(mutex_);
-    values_.swap(released);
+    if (values_.capacity() > kKeptCapacity)
+        values_.swap(released);
+    else
+        values_.clear();
+}
+
+std::size_t SampleValueList::capacity() const
+{
+    std::lock_guard lock(mutex_);
+    return values_.capacity();
 }
 
 std::size_t SampleValueList::Count() const

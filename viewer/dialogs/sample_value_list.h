@@ -20,8 +20,12 @@ public:
     std::size_t Append(std::int32_t value);
     // The values of many samples, in order, under one lock; the new count.
     std::size_t AppendValues(std::span<const LiveSample> samples);
-    // Empties the list and gives its storage back.
+    // Empties the list. Storage for up to kKeptCapacity values is kept for
+    // the next run, so that a run does not grow its list again from nothing
+    // (copying and touching fresh pages at every step); more is given back.
     void Clear();
+    static constexpr std::size_t kKeptCapacity = std::size_t {1} << 20;
+    std::size_t capacity() const;
     std::size_t Count() const;
     std::optional<std::int32_t> At(std::size_t index) const;
     std::vector<std::int32_t> Snapshot() const;

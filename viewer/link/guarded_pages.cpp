@@ -1,5 +1,6 @@
 #include "viewer/link/guarded_pages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <mutex>
@@ -12,10 +13,13 @@ namespace qm::viewer {
 
 namespace {
 
-// Page addresses, one slot per Guard; read by the signal handler without
-// locks, so a plain table of atomics.
+// Page ranges [begin, end), one slot per Guard; read by the signal handler
+// without locks, so plain tables of atomics. A slot's begin is 0 while it is
+// free and kTaken while its range is being written.
 constexpr std::size_t kSlots = 64;
-std::atomic<std::uintptr_t> gSlots[kSlots];
+constexpr std::uintptr_t kTaken = 1;
+std::atomic<std::uintptr_t> gBegin[kSlots];
+std::atomic<std::uintptr_t> gEnd[kSlots];
 std::atomic<std::uint64_t> gReplaced {0};
 std::uintptr_t gPageMask = 0;
 struct sigaction gPrevious {};
@@ -23,9 +27,11 @@ std::once_flag gInstalled;
 
 bool IsGuarded(std::uintptr_t page)
 {
-    for (const auto& slot : gSlots)
-        if (slot.load(std::memory_order_acquire) == page)
+    for (std::size_t i = 0; i < kSlots; ++i) {
+        const std::uintptr_t begin = gBegin[i].load(std::memory_order_acquire);
+        if (begin > kTaken && page >= begin && page < gEnd[i].load(std::memory_order_relaxed))
             return true;
+    }
     return false;
 }
 
@@ -65,23 +71,28 @@ void Install()
 
 } // namespace
 
-bool GuardedPages::Guard(const void* address)
+bool GuardedPages::Guard(const void* address, std::size_t length)
 {
     std::call_once(gInstalled, Install);
-    const auto page = reinterpret_cast<std::uintptr_t>(address) & gPageMask;
-    for (auto& slot : gSlots) {
+    const auto first = reinterpret_cast<std::uintptr_t>(address);
+    const std::uintptr_t begin = first & gPageMask;
+    const std::uintptr_t end = ((first + std::max<std::size_t>(length, 1) - 1) & gPageMask) + ~gPageMask + 1;
+    for (std::size_t i = 0; i < kSlots; ++i) {
         std::uintptr_t empty = 0;
-        if (slot.compare_exchange_strong(empty, page, std::memory_order_acq_rel))
+        if (gBegin[i].compare_exchange_strong(empty, kTaken, std::memory_order_acq_rel)) {
+            gEnd[i].store(end, std::memory_order_relaxed);
+            gBegin[i].store(begin, std::memory_order_release);
             return true;
+        }
     }
     return false;
 }
 
 void GuardedPages::Release(const void* address)
 {
-    const auto page = reinterpret_cast<std::uintptr_t>(address) & gPageMask;
-    for (auto& slot : gSlots) {
-        std::uintptr_t guarded = page;
+    const auto begin = reinterpret_cast<std::uintptr_t>(address) & gPageMask;
+    for (auto& slot : gBegin) {
+        std::uintptr_t guarded = begin;
         if (slot.compare_exchange_strong(guarded, 0, std::memory_order_acq_rel))
             return;
     }

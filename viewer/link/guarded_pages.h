@@ -1,23 +1,28 @@
 #pragma once
-// Pages of objects that a peer may cut short under us. A named semaphore is
-// a small file that the producer can truncate at any moment, and touching
-// its mapped page afterwards raises SIGBUS, which would end the viewer. A
-// guarded page that faults is replaced by a private page of zeros instead:
-// the thread goes on, the semaphore reads as empty and no longer links the
-// two sides (the link stalls, and the window stays usable and closable).
-// Faults on any other page go to the handler that was there before, or end
-// the process as they always did.
+// Pages of objects that a peer may cut short under us. A named semaphore or
+// a shared-memory object is a file that the producer can truncate at any
+// moment, and touching its mapped pages afterwards raises SIGBUS, which
+// would end the viewer. A guarded page that faults is replaced by a private
+// page of zeros instead: the thread goes on and reads zeros (a semaphore
+// reads as empty and no longer links the two sides; a record reads as
+// cut short, which Replaced() tells its reader). Faults on any other page go
+// to the handler that was there before, or end the process as they always
+// did.
+#include <cstddef>
 #include <cstdint>
 
 namespace qm::viewer {
 
 class GuardedPages {
 public:
-    // Guards the page that holds `address` until Release is called for it as
-    // often as Guard was. False when no more pages can be guarded.
-    static bool Guard(const void* address);
+    // Guards the pages that hold the `length` bytes from `address` on until
+    // Release is called for the same address as often as Guard was. False
+    // when no more ranges can be guarded.
+    static bool Guard(const void* address, std::size_t length = 1);
     static void Release(const void* address);
-    // Guarded pages replaced so far.
+    // Guarded pages replaced so far; a reader of guarded pages compares it
+    // before and after to know whether it read zeros in place of the peer's
+    // bytes.
     static std::uint64_t Replaced();
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/mman.h> // shm_open
@@ -155,6 +156,7 @@ std::unique_ptr<SharedMapping> SharedMapping::Open(const std::string& name)
 
 SharedMapping::~SharedMapping()
 {
+    DropView();
     ::close(fd_);
 }
 
@@ -195,9 +197,62 @@ constexpr std::size_t kMinFirstRead = 256;
 
 } // namespace
 
+SharedMapping::SharedMapping(int fd, std::size_t size) : fd_(fd), openedSize_(size)
+{
+    if (size < kLinkHeaderSize)
+        return;
+    void* view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (view == MAP_FAILED)
+        return;
+    if (!GuardedPages::Guard(view, size)) {
+        ::munmap(view, size);
+        return;
+    }
+    view_ = static_cast<const std::uint8_t*>(view);
+    viewSize_ = size;
+}
+
+void SharedMapping::DropView()
+{
+    if (!view_)
+        return;
+    GuardedPages::Release(view_);
+    ::munmap(const_cast<std::uint8_t*>(view_), viewSize_);
+    view_ = nullptr;
+    viewSize_ = 0;
+}
+
+bool SharedMapping::CopyFromView(LinkMessage& message)
+{
+    const std::uint64_t replaced = GuardedPages::Replaced();
+    // The length is taken from the copied header, so that record and length
+    // agree whatever the producer writes meanwhile.
+    message.ResizeBlock(kLinkHeaderSize);
+    std::memcpy(message.data(), view_, kLinkHeaderSize);
+    const std::size_t total = kLinkHeaderSize + message.payloadLength();
+    if (total <= viewSize_) {
+        message.ResizeBlock(total);
+        std::memcpy(message.payload(), view_ + kLinkHeaderSize, total - kLinkHeaderSize);
+    }
+    if (GuardedPages::Replaced() != replaced) {
+        // A page read as zeros: the object was cut short under us. What we
+        // copied is not the producer's record, and the mapping stays zeros.
+        DropView();
+        return false;
+    }
+    return total <= viewSize_;
+}
+
 LinkMessagePtr SharedMapping::ReadRecord(LinkMessagePtr reuse)
 {
     LinkMessagePtr message = reuse ? std::move(reuse) : NewLinkMessage(0);
+    if (view_ && CopyFromView(*message))
+        return message;
+    return ReadThroughDescriptor(std::move(message));
+}
+
+LinkMessagePtr SharedMapping::ReadThroughDescriptor(LinkMessagePtr message)
+{
     const std::size_t first = std::max(firstRead_, kMinFirstRead);
     message->ResizeBlock(first);
     const std::size_t got = ReadAt(fd_, message->data(), first, 0);

@@ -84,11 +84,14 @@ private:
     std::unique_ptr<NamedSemaphore> sem_;
 };
 
-// A shared-memory object reached only through its descriptor, never mapped:
-// the producer may shrink the object at any moment, and touching a mapped
-// page past its new end would kill the viewer. Each record is copied in or
-// out with one positioned read or write, so a shrunk object only ever gives
-// a short count, which counts as a malformed record. One thread uses a
+// A shared-memory object of the producer. Records are copied out of a
+// mapping of the object, whose pages are guarded: the producer may shrink
+// the object at any moment, and a page past its new end then reads as zeros
+// instead of killing the viewer. A record read while that happened counts as
+// cut short; from then on, and for records longer than the mapping, the
+// object is read with positioned reads through its descriptor, so that a
+// shrunk object only ever gives a short count, which counts as a malformed
+// record. Writes always go through the descriptor. One thread uses a
 // mapping at a time.
 class SharedMapping {
 public:
@@ -98,10 +101,9 @@ public:
     SharedMapping(const SharedMapping&) = delete;
     SharedMapping& operator=(const SharedMapping&) = delete;
 
-    // Copies the record at offset 0, into `reuse` when one is given. Header
-    // and payload come in one read while records are no longer than the last
-    // one. Null when the object ends before the record its length field
-    // announces, or cannot be read.
+    // Copies the record at offset 0, into `reuse` when one is given. Null
+    // when the object ends before the record its length field announces, or
+    // cannot be read.
     LinkMessagePtr ReadRecord(LinkMessagePtr reuse = nullptr);
     // Writes the whole record at offset 0. False when the object is smaller
     // than the record (the viewer does not grow the producer's object) or the
@@ -110,12 +112,22 @@ public:
     // The object's size now (0 when it cannot be read).
     std::size_t size() const;
     std::size_t openedSize() const { return openedSize_; }
+    // Whether records are still copied out of the mapping.
+    bool mapped() const { return view_ != nullptr; }
 
 private:
-    SharedMapping(int fd, std::size_t size) : fd_(fd), openedSize_(size) {}
+    SharedMapping(int fd, std::size_t size);
+    // Copies a record out of the mapping: false when it does not fit the
+    // mapping or a page of it was cut short meanwhile.
+    bool CopyFromView(LinkMessage& message);
+    LinkMessagePtr ReadThroughDescriptor(LinkMessagePtr message);
+    void DropView();
+
     int fd_;
     std::size_t openedSize_;
-    std::size_t firstRead_ = 0; // bytes the next read asks for at once
+    std::size_t firstRead_ = 0; // bytes the next descriptor read asks for at once
+    const std::uint8_t* view_ = nullptr;
+    std::size_t viewSize_ = 0;
 };
 
 // Where the system keeps the named semaphore "NAME" (for its owner check).

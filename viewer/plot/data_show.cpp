@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimerEvent>
@@ -107,20 +108,20 @@ void CDataShow::TakeFrame(int width, int height)
 
 QImage CDataShow::RenderFrame()
 {
-    QImage image(std::max(width(), 1), std::max(height(), 1), QImage::Format_RGB32);
-    image.fill(Qt::black);
-    TakeFrame(image.width(), image.height());
-    QPainter painter(&image);
-    renderer_.Draw(frame_, painter, xTitle_, yTitle_, font());
-    return image;
+    TakeFrame(std::max(width(), 1), std::max(height(), 1));
+    canvas_.Paint(renderer_, frame_, image_, xTitle_, yTitle_, font());
+    return image_.copy();
 }
 
-void CDataShow::paintEvent(QPaintEvent*)
+void CDataShow::paintEvent(QPaintEvent* event)
 {
-    // Qt paints widgets into their own back buffer and shows the frame in
-    // one go, so no off-screen image of our own is needed against flicker.
     TakeFrame(width(), height());
     QPainter painter(this);
+    // Qt paints widgets into their window's own off-screen image and shows
+    // it in one go, so the 10 ms refresh does not flicker; the frame is
+    // built straight in that image where it can be.
+    if (canvas_.PaintOnto(renderer_, frame_, painter, event->region(), xTitle_, yTitle_, font()))
+        return;
     painter.fillRect(rect(), Qt::black);
     renderer_.Draw(frame_, painter, xTitle_, yTitle_, font());
 }

@@ -2,12 +2,14 @@
 // The curve window of one viewer channel. Samples arrive from worker threads
 // (live stream, playback) while the user-interface thread paints and handles
 // the mouse; one mutex serialises every access to the plot's state.
+#include "viewer/plot/plot_canvas.h"
 #include "viewer/plot/plot_renderer.h"
 #include "viewer/plot/plot_view.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -27,14 +29,21 @@ public:
     // Any thread.
     void AddPoint(std::uint32_t time, float value);
     // Many points under one lock: `points(add)` calls add(time, value) for
-    // each of them in order.
+    // each of them in order. They reach the view in small batches, which
+    // stay in the processor's nearest cache.
     template <typename Points>
     void AddPoints(Points&& points)
     {
         std::lock_guard lock(mutex_);
-        batch_.clear();
-        points([this](std::uint32_t time, float value) { batch_.push_back(PlotSample {time, value}); });
-        view_->AddPoints(batch_);
+        std::size_t n = 0;
+        points([this, &n](std::uint32_t time, float value) {
+            batch_[n++] = PlotSample {time, value};
+            if (n == batch_.size()) {
+                view_->AddPoints(batch_);
+                n = 0;
+            }
+        });
+        view_->AddPoints(std::span<const PlotSample>(batch_.data(), n));
     }
 
     // User-interface thread.
@@ -66,8 +75,9 @@ public:
         return fn(static_cast<const PlotView&>(*view_));
     }
 
-    // Builds one frame as the window would paint it.
+    // Builds one frame as the window paints it.
     QImage RenderFrame();
+    const PlotCanvas& canvas() const { return canvas_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -86,7 +96,9 @@ private:
     PlotRenderer renderer_;
     CurveReduction reduction_; // under the lock
     PlotFrame frame_; // user-interface thread only
-    std::vector<PlotSample> batch_; // guarded by mutex_
+    PlotCanvas canvas_; // user-interface thread only
+    QImage image_;      // the last frame built; user-interface thread only
+    std::array<PlotSample, 256> batch_; // guarded by mutex_
     QString xTitle_;
     QString yTitle_;
     int refreshTimer_ = 0;

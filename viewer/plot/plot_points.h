@@ -39,6 +39,8 @@ public:
     // The arrays whole, for loops over many slots at once.
     std::uint32_t* pixelXData() { return pixelX_.data(); }
     std::int32_t* pixelYData() { return pixelY_.data(); }
+    std::uint32_t* timeData() { return time_.data(); }
+    std::int32_t* valueData() { return value_.data(); }
     const std::uint32_t* timeData() const { return time_.data(); }
     const std::int32_t* valueData() const { return value_.data(); }
     void SetPixel(std::uint32_t i, std::uint32_t x, std::int32_t y)

@@ -28,155 +28,7 @@ void TextAt(QPainter& p, int x, int y, const QString& text)
     p.drawText(QPoint(x, y + p.fontMetrics().ascent()), text);
 }
 
-// Points far outside the window are drawn at a bounded distance, which keeps
-// the line arithmetic of the painter in range.
-constexpr std::int64_t kFarAway = 100000;
-
-int Bounded(std::int64_t v)
-{
-    return static_cast<int>(v < -kFarAway ? -kFarAway : v > kFarAway ? kFarAway : v);
-}
-
-// Walks the points the curve joins from ring index `from` up to, not
-// including, `to`: the first point at or right of the pan starts the line
-// (`started` carries that from one stretch to the next); later points right
-// of the plot area are skipped without breaking it. `visit` gets each point
-// of the line in order, at its screen position (as PlotView::ScreenX and
-// ScreenY give it).
-template <typename Visit>
-void WalkCurve(const PlotView& view, int width, std::uint32_t from, std::uint32_t to, bool& started, Visit&& visit)
-{
-    const PlotPoints& pts = view.points();
-    const std::int64_t pan = view.panX();
-    const std::int64_t plotWidth = width - kPlotMargins;
-    const std::int64_t bottom = (view.timeStrip() ? view.height() - kTimeStrip : view.height()) + std::int64_t {view.panY()};
-    const std::uint32_t* px = pts.pixelXData();
-    const std::int32_t* py = pts.pixelYData();
-    const auto walk = [&](std::uint32_t begin, std::uint32_t end) {
-        for (std::uint32_t i = begin; i < end; ++i) {
-            const std::int64_t x = px[i];
-            if (x < pan)
-                continue;
-            if (started && x - pan > plotWidth)
-                continue;
-            started = true;
-            visit(QPoint(Bounded(x - pan + kPlotLeft), Bounded(bottom - py[i])));
-        }
-    };
-    // The ring in at most two straight pieces.
-    if (from <= to) {
-        walk(from, to);
-    } else {
-        walk(from, PlotPoints::kCapacity);
-        walk(0, to);
-    }
-}
-
-// The points the curve joins: from the read index up to the last index.
-template <typename Visit>
-void WalkCurve(const PlotView& view, int width, Visit&& visit)
-{
-    const PlotPoints& pts = view.points();
-    if (pts.count == 0 || pts.readIndex == pts.lastIndex)
-        return;
-    bool started = false;
-    WalkCurve(view, width, pts.readIndex, pts.lastIndex, started, visit);
-}
-
 } // namespace
-
-void FullCurve(const PlotView& view, int width, std::vector<QLine>& lines)
-{
-    bool started = false;
-    QPoint from;
-    WalkCurve(view, width, [&](const QPoint& at) {
-        if (started)
-            lines.emplace_back(from, at);
-        from = at;
-        started = true;
-    });
-}
-
-void ReduceCurve(const PlotView& view, int width, std::vector<QLine>& lines)
-{
-    CurveReduction().Update(view, width, lines);
-}
-
-void CurveReduction::Run::Start(const QPoint& p)
-{
-    x = p.x();
-    first = last = low = high = p.y();
-    count = 1;
-}
-
-void CurveReduction::Run::Add(int y)
-{
-    low = std::min(low, y);
-    high = std::max(high, y);
-    last = y;
-    ++count;
-}
-
-// The lines of one run once it has ended: the segment from the run before
-// unless the two columns already cover it, and the run's own column. (A
-// segment between neighbouring columns touches only rows between its two
-// ends, and both ends lie in both columns' spans.)
-void CurveReduction::Close(const Run& run, Run& previous, bool& any, std::vector<QLine>& lines)
-{
-    if (any) {
-        const bool neighbours = run.x == previous.x + 1 || run.x == previous.x - 1;
-        if (!(neighbours && previous.Covers(run.first) && previous.Covers(previous.last) &&
-              run.Covers(previous.last) && run.Covers(run.first)))
-            lines.emplace_back(previous.x, previous.last, run.x, run.first);
-    }
-    if (run.count >= 2)
-        lines.emplace_back(run.x, run.low, run.x, run.high);
-    previous = run;
-    any = true;
-}
-
-void CurveReduction::Update(const PlotView& view, int width, std::vector<QLine>& lines)
-{
-    const PlotPoints& pts = view.points();
-    const Key key {view.mappingEpoch(), view.panX(), view.panY(), width, view.height(), view.timeStrip(), pts.readIndex};
-    const std::uint32_t cap = PlotPoints::kCapacity;
-    const std::uint32_t length = pts.count == 0 ? 0 : (pts.lastIndex + cap - pts.readIndex) % cap;
-    // Carry on only when the walked points are the ones walked before plus
-    // appended ones (as many as the ring has grown by).
-    const bool carryOn = valid_ && key == key_ && length >= walkedLength_ && pts.count >= walkedCount_ &&
-        pts.count - walkedCount_ == length - walkedLength_;
-    if (!carryOn) {
-        closed_.clear();
-        started_ = false;
-        open_ = Run {};
-        previous_ = Run {};
-        anyClosed_ = false;
-        walkedLength_ = 0;
-    }
-    if (length > walkedLength_) {
-        WalkCurve(view, width, (pts.readIndex + walkedLength_) % cap, pts.lastIndex, started_, [&](const QPoint& at) {
-            if (open_.count == 0) {
-                open_.Start(at);
-            } else if (at.x() == open_.x) {
-                open_.Add(at.y());
-            } else {
-                Close(open_, previous_, anyClosed_, closed_);
-                open_.Start(at);
-            }
-        });
-    }
-    key_ = key;
-    valid_ = true;
-    walkedLength_ = length;
-    walkedCount_ = pts.count;
-
-    lines.insert(lines.end(), closed_.begin(), closed_.end());
-    if (open_.count > 0) {
-        Run previous = previous_;
-        bool any = anyClosed_;
-        Close(open_, previous, any, lines);
-    }
-}
 
 PlotRenderer::PlotRenderer()
     : curvePen_(CosmeticPen(PlotColours::kCurve, Qt::SolidLine)),
@@ -231,12 +83,44 @@ void PlotRenderer::TakeFrame(PlotView& view, int width, int height, PlotFrame& f
 void PlotRenderer::Draw(const PlotFrame& frame, QPainter& p, const QString& xTitle, const QString& yTitle,
                         const QFont& titleFont) const
 {
+    DrawBackdrop(frame, p, xTitle, yTitle, titleFont, nullptr);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    DrawCurveLines(frame, p, frame.curve.data(), frame.curve.size());
+    DrawCrossLine(frame, p);
+    p.restore();
+}
+
+void PlotRenderer::DrawBackdrop(const PlotFrame& frame, QPainter& p, const QString& xTitle, const QString& yTitle,
+                                const QFont& titleFont, const QRect* only) const
+{
     const int L = 0, T = 0, R = frame.width, B = frame.height;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setBackgroundMode(Qt::TransparentMode);
+    if (only)
+        p.setClipRect(*only);
+    // With `only`, what lies wholly outside it is left out.
+    const auto wanted = [only](const QRect& box) { return !only || box.intersects(*only); };
+    const auto lineBox = [](int x1, int y1, int x2, int y2) {
+        return QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)));
+    };
+    const auto line = [&](int x1, int y1, int x2, int y2) {
+        if (!wanted(lineBox(x1, y1, x2, y2)))
+            return;
+        if (only) {
+            // A straight line is cut short a pixel past the far side of
+            // `only`: from the same start it draws the same pixels there,
+            // dotted ones included, without walking the rest of its length.
+            if (y1 == y2)
+                x2 = x1 <= x2 ? std::min(x2, only->right() + 1) : std::max(x2, only->left() - 1);
+            else if (x1 == x2)
+                y2 = y1 <= y2 ? std::min(y2, only->bottom() + 1) : std::max(y2, only->top() - 1);
+        }
+        p.drawLine(x1, y1, x2, y2);
+    };
 
-    if (frame.areaBox) {
+    if (frame.areaBox && wanted(frame.area.adjusted(-1, -1, 1, 1))) {
         p.setPen(CosmeticPen(PlotColours::kAreaOutline, Qt::SolidLine));
         p.setBrush(PlotColours::kAreaFill);
         p.drawRect(frame.area);
@@ -251,10 +135,19 @@ void PlotRenderer::Draw(const PlotFrame& frame, QPainter& p, const QString& xTit
     const int gridStep = std::max((ex - ox) / 10, 1);
 
     p.setFont(labelFont_);
+    const QFontMetrics labelMetrics = p.fontMetrics();
+    // Room around a text for glyphs that reach past their advance.
+    const int textMargin = labelMetrics.height();
+    // A text is taken to reach anywhere right of its start: measuring it
+    // would take as long as drawing it.
+    const auto text = [&](int x, int y, const QString& t) {
+        if (wanted(QRect(x - textMargin, y - textMargin, R - x + 2 * textMargin, labelMetrics.height() + 2 * textMargin)))
+            TextAt(p, x, y, t);
+    };
     p.setPen(axisPen_);
-    p.drawLine(ox, T, ox, oy);
+    line(ox, T, ox, oy);
     if (strip) {
-        p.drawLine(ox, oy, ex, oy);
+        line(ox, oy, ex, oy);
         p.setPen(PlotColours::kLabelText);
         std::vector<QString> texts;
         std::vector<int> ticks;
@@ -262,78 +155,97 @@ void PlotRenderer::Draw(const PlotFrame& frame, QPainter& p, const QString& xTit
             texts.push_back(QString::fromStdString(FormatTimeLabel(frame.xTicks[i])));
             ticks.push_back(ox + i * gridStep);
         }
-        for (const PlacedLabel& label : PlaceTimeLabels(texts, ticks, p.fontMetrics(), R))
-            TextAt(p, label.left, oy + 3, label.text);
+        for (const PlacedLabel& label : PlaceTimeLabels(texts, ticks, labelMetrics, R))
+            text(label.left, oy + 3, label.text);
         p.setPen(axisPen_);
         for (int i = 0; i <= 20; ++i) {
             const int x = ox + (i * gridStep) / 2;
-            p.drawLine(x, oy, x, oy + (i % 2 == 0 ? 10 : 5));
+            line(x, oy, x, oy + (i % 2 == 0 ? 10 : 5));
         }
         p.setPen(gridPen_);
         for (int i = 0; i <= 20; ++i) {
             const int x = ox + (i * gridStep) / 2;
-            p.drawLine(x, 0, x, oy);
+            line(x, 0, x, oy);
         }
         p.setPen(axisPen_);
-        p.drawLine(ex - 5, oy - 5, ex, oy);
-        p.drawLine(ex, oy, ex - 5, oy + 5);
+        line(ex - 5, oy - 5, ex, oy);
+        line(ex, oy, ex - 5, oy + 5);
     }
     p.setPen(axisPen_);
-    p.drawLine(ox - 5, T + 5, ox, T);
-    p.drawLine(ox, T, ox + 5, T + 5);
+    line(ox - 5, T + 5, ox, T);
+    line(ox, T, ox + 5, T + 5);
 
     const int nq = frame.quarterSteps;
     const double qs = frame.quarterStep;
     p.setPen(PlotColours::kLabelText);
     for (int i = 0; i <= nq; ++i)
-        TextAt(p, 5, TruncToInt(oy - i * qs - 3), QString::number(frame.yTicks[static_cast<std::size_t>(i)]));
+        text(5, TruncToInt(oy - i * qs - 3), QString::number(frame.yTicks[static_cast<std::size_t>(i)]));
     p.setPen(axisPen_);
     for (int i = 0; i < nq; ++i) {
         const int y = TruncToInt(oy - i * qs);
-        p.drawLine(kPlotLeft, y, i % 2 == 0 ? 35 : 40, y);
+        line(kPlotLeft, y, i % 2 == 0 ? 35 : 40, y);
     }
     p.setPen(gridPen_);
     for (int i = 1; i <= nq; ++i) {
         const int y = TruncToInt(oy - i * qs);
-        p.drawLine(kPlotLeft, y, ex, y);
+        line(kPlotLeft, y, ex, y);
     }
 
     // Axis titles, in the window's own font.
     p.setFont(titleFont);
     p.setPen(PlotColours::kLabelText);
     const QFontMetrics fm(titleFont);
+    const int titleMargin = fm.height();
     if (!xTitle.isEmpty()) {
         // Upwards in the right margin: the strip below belongs to the time labels.
         QString shown;
         const QRect box = PlaceUnitTitle(xTitle, fm, ex, R, oy, shown);
-        p.save();
-        p.translate(box.left(), box.bottom() + 1);
-        p.rotate(-90);
-        TextAt(p, 0, 0, shown);
-        p.restore();
+        if (wanted(box.adjusted(-titleMargin, -titleMargin, titleMargin, titleMargin))) {
+            p.save();
+            p.translate(box.left(), box.bottom() + 1);
+            p.rotate(-90);
+            TextAt(p, 0, 0, shown);
+            p.restore();
+        }
     }
     if (!yTitle.isEmpty()) {
-        p.save();
-        p.translate(L + 3, T + 10 + fm.horizontalAdvance(yTitle));
-        p.rotate(-90);
-        TextAt(p, 0, 0, yTitle);
-        p.restore();
-    }
-
-    // The curve never draws into the bottom strip, shown or not.
-    p.setClipRect(QRect(0, 0, R, std::max(B - kTimeStrip, 0)));
-    if (!frame.curve.empty()) {
-        p.setPen(curvePen_);
-        p.drawLines(frame.curve.data(), static_cast<int>(frame.curve.size()));
-    }
-    p.setClipping(false);
-
-    if (frame.cross != QPoint(0, 0)) {
-        p.setPen(CosmeticPen(PlotColours::kCrossLine, Qt::SolidLine));
-        p.drawLine(L + kPlotLeft, frame.cross.y(), R - kPlotRight, frame.cross.y());
-        p.drawLine(frame.cross.x(), T, frame.cross.x(), strip ? B - kTimeStrip : B);
+        const int length = fm.horizontalAdvance(yTitle);
+        if (wanted(QRect(L + 3, T + 10, fm.height(), length).adjusted(-titleMargin, -titleMargin, titleMargin,
+                titleMargin))) {
+            p.save();
+            p.translate(L + 3, T + 10 + length);
+            p.rotate(-90);
+            TextAt(p, 0, 0, yTitle);
+            p.restore();
+        }
     }
     p.restore();
+}
+
+QRect PlotRenderer::CurveClip(const PlotFrame& frame)
+{
+    // The curve never draws into the bottom strip, shown or not.
+    return QRect(0, 0, frame.width, std::max(frame.height - kTimeStrip, 0));
+}
+
+void PlotRenderer::DrawCurveLines(const PlotFrame& frame, QPainter& p, const QLine* lines, std::size_t count) const
+{
+    if (count == 0)
+        return;
+    p.setClipRect(CurveClip(frame));
+    p.setPen(curvePen_);
+    p.drawLines(lines, static_cast<int>(count));
+    p.setClipping(false);
+}
+
+void PlotRenderer::DrawCrossLine(const PlotFrame& frame, QPainter& p)
+{
+    if (frame.cross == QPoint(0, 0))
+        return;
+    const int R = frame.width, B = frame.height;
+    p.setPen(CosmeticPen(PlotColours::kCrossLine, Qt::SolidLine));
+    p.drawLine(kPlotLeft, frame.cross.y(), R - kPlotRight, frame.cross.y());
+    p.drawLine(frame.cross.x(), 0, frame.cross.x(), frame.timeStrip ? B - kTimeStrip : B);
 }
 
 void PlotRenderer::Render(PlotView& view, QImage& image, const QString& xTitle, const QString& yTitle,

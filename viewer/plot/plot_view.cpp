@@ -1,5 +1,6 @@
 #include "viewer/plot/plot_view.h"
 
+#include "viewer/plot/pixel_mapping.h"
 #include "viewer/plot/plot_scale.h"
 
 #include <algorithm>
@@ -10,23 +11,6 @@
 namespace qm::viewer {
 
 namespace {
-
-// TruncToUInt and TruncToInt (above `low`) as selects instead of branches,
-// so that a loop of them compiles to straight code.
-inline std::uint32_t TruncToUIntNoBranch(double v)
-{
-    double c = v > 0.0 ? v : 0.0; // not a number: 0
-    c = c < 4294967295.0 ? c : 4294967295.0;
-    return static_cast<std::uint32_t>(static_cast<std::int64_t>(c));
-}
-
-inline std::int32_t TruncToIntNoBranch(double v, double low)
-{
-    double c = v == v ? v : 0.0; // not a number: 0
-    c = c > low ? c : low;
-    c = c < 2147483647.0 ? c : 2147483647.0;
-    return static_cast<std::int32_t>(c);
-}
 
 // A pan that has reached the end of its range stays there.
 std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b)
@@ -115,23 +99,11 @@ void PlotView::MapPoint(std::uint32_t i)
 
 void PlotView::MapSlots(std::uint32_t from, std::uint32_t count, bool clampBelow)
 {
-    // One tight loop per stretch of the ring, with nothing carried from one
-    // slot to the next, so that the divisions of many slots overlap.
-    const std::uint32_t* time = points_.timeData();
-    const std::int32_t* value = points_.valueData();
-    std::uint32_t* px = points_.pixelXData();
-    std::int32_t* py = points_.pixelYData();
-    const auto xmin = static_cast<std::uint32_t>(xmin_);
-    const double ymin = ymin_;
-    const double xscale = xscale_;
-    const double yscale = yscale_;
-    const double low = clampBelow ? 0.0 : -2147483648.0;
+    const PixelScales scales {xmin_, ymin_, xscale_, yscale_, clampBelow};
     while (count > 0) {
         const std::uint32_t end = std::min(from + count, PlotPoints::kCapacity);
-        for (std::uint32_t i = from; i < end; ++i) {
-            px[i] = TruncToUIntNoBranch(static_cast<double>(time[i] - xmin) / xscale);
-            py[i] = TruncToIntNoBranch((static_cast<double>(value[i]) - ymin) / yscale, low);
-        }
+        MapToPixels(scales, points_.timeData() + from, points_.valueData() + from, points_.pixelXData() + from,
+            points_.pixelYData() + from, end - from);
         count -= end - from;
         from = 0;
     }
@@ -218,10 +190,73 @@ void PlotView::AddPoints(std::span<const PlotSample> samples)
 {
     Appending batch;
     batch.firstSlot = points_.writeIndex;
-    for (const PlotSample& s : samples)
-        Append(s.time, s.value, batch);
+    std::size_t i = 0;
+    while (i < samples.size()) {
+        i += AppendInRange(samples.subspan(i), batch);
+        if (i < samples.size()) {
+            Append(samples[i].time, samples[i].value, batch);
+            ++i;
+        }
+    }
     MapAppended(batch);
     ApplyPanFollow(batch);
+}
+
+std::size_t PlotView::AppendInRange(std::span<const PlotSample> samples, Appending& batch)
+{
+    // What Append does for a sample that moves no bound, for a stretch of
+    // them, with the ring's indices kept in registers and each point mapped
+    // at once, with the scales in force (as MapAppended would). Stops before
+    // the first sample that needs more (and at once while a minimum of 0
+    // counts as unset).
+    if (points_.count == 0 || ymin_ == 0)
+        return 0;
+    // The points left unmapped so far come first.
+    MapAppended(batch);
+    const float high = static_cast<float>(ymax_);
+    const float low = static_cast<float>(ymin_);
+    const auto xmax = static_cast<std::uint32_t>(xmax_);
+    std::uint32_t* time = points_.timeData();
+    std::int32_t* value = points_.valueData();
+    std::uint32_t* px = points_.pixelXData();
+    std::int32_t* py = points_.pixelYData();
+    // With the time strip, a new point below the plot sits on its bottom edge.
+    pixels_.Use(PixelScales {xmin_, ymin_, xscale_, yscale_, timeStrip_});
+    const std::uint32_t read = points_.readIndex;
+    std::uint32_t write = points_.writeIndex;
+    std::uint32_t last = points_.lastIndex;
+    bool panPending = false;
+    std::uint32_t panDt = 0;
+    std::size_t n = 0;
+    for (; n < samples.size(); ++n) {
+        const PlotSample& s = samples[n];
+        if (s.value > high || s.value < low)
+            break;
+        if (s.time > xmax) {
+            panPending = true;
+            panDt = s.time - time[read]; // the newest time there, even once the ring has wrapped onto it
+        }
+        const std::int32_t v = TruncToInt(s.value);
+        time[write] = s.time;
+        value[write] = v;
+        px[write] = pixels_.X(s.time);
+        py[write] = pixels_.Y(v);
+        last = write;
+        write = PlotPoints::Next(write);
+    }
+    if (n == 0)
+        return 0;
+    if (panPending) {
+        batch.panPending = true;
+        batch.panDt = panDt;
+    }
+    points_.writeIndex = write;
+    points_.lastIndex = last;
+    points_.count += static_cast<std::uint32_t>(n);
+    batch.firstSlot = write;
+    if (remapPending_)
+        remapWrites_ = static_cast<std::uint32_t>(std::min<std::size_t>(remapWrites_ + n, PlotPoints::kCapacity));
+    return n;
 }
 
 void PlotView::MapAppended(Appending& batch)

@@ -2,6 +2,7 @@
 // Everything a plot window knows apart from its drawing: the point ring, the
 // x and y ranges with their scales and pans, zoom history and mouse modes.
 // Not thread-safe on its own; the window serialises access to it.
+#include "viewer/plot/pixel_mapping.h"
 #include "viewer/plot/plot_points.h"
 
 #include <array>
@@ -142,6 +143,8 @@ private:
         std::uint32_t panDt = 0; // newest time less the time at the read index
     };
     void Append(std::uint32_t time, float value, Appending& batch);
+    // Appends the first samples that move no bound; returns how many.
+    std::size_t AppendInRange(std::span<const PlotSample> samples, Appending& batch);
     void MapAppended(Appending& batch);
     void ApplyPanFollow(Appending& batch);
     // The value axis' share of the scale computation, which depends on the
@@ -199,6 +202,7 @@ private:
     std::uint32_t remapWrites_ = 0;
 
     ValueGrid valueGrid_;
+    PixelCache pixels_; // maps appended points
     std::uint64_t mappingEpoch_ = 0;
 
     std::array<PlotViewEntry, kHistorySize> history_{};

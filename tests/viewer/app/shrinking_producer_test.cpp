@@ -1,11 +1,15 @@
-// A producer may cut its objects short at any moment. The viewer reaches
-// them only through their descriptors, so a record cut short is a malformed
-// record, never a dead viewer: this producer truncates and restores both
-// objects in a loop while it streams samples and asks for the window handle,
-// and the viewer must still answer at the end and close with exit code 0.
+// A producer may cut its objects short at any moment. The viewer reads a
+// mapping whose pages are guarded, or the object's descriptor once a page
+// was cut (or when the object was empty as it was opened), so a record cut
+// short is a malformed record, never a dead viewer: this producer truncates
+// and restores both objects in a loop while it streams samples and asks for
+// the window handle, and the viewer must still answer at the end and close
+// with exit code 0. Once with the objects empty when the viewer opens them,
+// once with them whole (and so mapped).
 #include "viewer/app/dlg_enob_view.h"
 #include "viewer/app/enob_program.h"
 #include "viewer/link/enob_app.h"
+#include "viewer/link/guarded_pages.h"
 
 #include "tests/viewer/app/close_when.h"
 #include "tests/viewer/link/raw_producer.h"
@@ -22,21 +26,25 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kCutting = 10s;
+constexpr auto kCutting = 6s;
 constexpr std::size_t kDcSize = 12 + 400;
 constexpr std::size_t kPcmSize = 12 + 64;
 
-TEST(EnobProgram, AProducerCuttingBothObjectsShortNeverKillsTheViewer)
+class CuttingProducer : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CuttingProducer, NeverKillsTheViewer)
 {
+    const bool emptyWhenOpened = GetParam();
     test::RawProducer::Options o;
     o.dcSize = kDcSize;
     o.pcmSize = kPcmSize;
     o.unmapped = true;
     test::RawProducer producer(o);
 
-    // Both objects are empty when the viewer opens them.
-    producer.ResizeDc(0);
-    producer.ResizePcm(0);
+    if (emptyWhenOpened) {
+        producer.ResizeDc(0);
+        producer.ResizePcm(0);
+    }
     std::atomic<bool> cutting {true};
     std::atomic<std::uint64_t> cuts {0};
     // Cuts each object to a random length short of a whole record (down to
@@ -108,9 +116,13 @@ TEST(EnobProgram, AProducerCuttingBothObjectsShortNeverKillsTheViewer)
     ASSERT_EQ(lastReply->size(), 16u);
     EXPECT_EQ(ReadLe32(lastReply->data() + 12), windowId);
     RecordProperty("cuts", std::to_string(cuts.load()));
+    RecordProperty("pages read as zeros", std::to_string(GuardedPages::Replaced()));
     RecordProperty("requests", std::to_string(requests.load()));
     RecordProperty("replies", std::to_string(replies.load()));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothObjects, CuttingProducer, ::testing::Values(true, false),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "EmptyWhenOpened" : "WholeWhenOpened"; });
 
 } // namespace
 } // namespace qm::viewer

@@ -1,5 +1,6 @@
 #include "viewer/dialogs/dlg_enob_grid.h"
 #include "viewer/dialogs/grid_export.h"
+#include "viewer/dialogs/sample_value_list.h"
 
 #include "platform/clock.h"
 #include "platform/qt/dialog_service.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace qm::viewer {
 namespace {
@@ -173,6 +175,27 @@ TEST_F(GridPageTest, ValuesFromTwoThreadsAreAllKept)
     playback.join();
     EXPECT_EQ(page.values().Count(), 40000u);
     EXPECT_EQ(page.grid().Grid().GetRowCount(), 2001);
+}
+
+TEST(SampleValues, ClearingKeepsRoomForTheNextRunUpToABound)
+{
+    const struct {
+        std::size_t values;
+        bool kept;
+    } cases[] = {{1000, true}, {SampleValueList::kKeptCapacity, true}, {SampleValueList::kKeptCapacity + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.values);
+        SampleValueList list;
+        const std::vector<LiveSample> samples(c.values, LiveSample {7, 0});
+        list.AppendValues(samples);
+        const std::size_t room = list.capacity();
+        list.Clear();
+        EXPECT_EQ(list.Count(), 0u);
+        EXPECT_FALSE(list.At(0));
+        EXPECT_EQ(list.capacity(), c.kept ? room : 0u);
+        list.Append(3);
+        EXPECT_EQ(list.Snapshot(), std::vector<std::int32_t> {3});
+    }
 }
 
 } // namespace

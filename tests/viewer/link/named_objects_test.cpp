@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -60,7 +61,7 @@ TEST(NamedObjects, EventIsAFlagAndMutexAWaitAndPost)
 // Records of these payload lengths, one after the other in one object of
 // 12 + 333 bytes: small and large ones in turn, so that both the one-read
 // path and the path that reads the rest of a longer record are taken.
-TEST(NamedObjects, MappingCopiesWholeRecordsThroughItsDescriptor)
+TEST(NamedObjects, MappingCopiesWholeRecords)
 {
     RawProducer::Options o;
     o.dcSize = 12 + 333;
@@ -107,12 +108,14 @@ TEST(NamedObjects, AShrunkObjectGivesAShortRecordNotACrash)
     const auto names = LinkNames::WithPrefix(producer.prefix());
     auto mapping = SharedMapping::Open(names.dcMapping);
     ASSERT_TRUE(mapping);
-    const auto record = test::MakeRecord(1, 0, 0, 0, std::vector<std::uint8_t>(300, 0x11));
+    EXPECT_TRUE(mapping->mapped());
+    const auto record = test::MakeRecord(1, 0, 0, 0x01020304u, std::vector<std::uint8_t>(300, 0x11));
     std::memcpy(producer.dcMapping(), record.data(), record.size());
     ASSERT_NE(mapping->ReadRecord(), nullptr);
 
     // A producer shrinks the object under the viewer: a mapped page past its
-    // new end would end the viewer with SIGBUS.
+    // new end would end the viewer with SIGBUS. Within the last page the
+    // bytes past the end read as zeros; a page wholly past it is cut short.
     const int fd = ::shm_open(PosixObjectName(names.dcMapping).c_str(), O_RDWR, 0);
     ASSERT_GE(fd, 0);
     const LinkMessagePtr reply = MakeWindowHandleReply(7);
@@ -120,16 +123,36 @@ TEST(NamedObjects, AShrunkObjectGivesAShortRecordNotACrash)
         SCOPED_TRACE(shorter);
         ASSERT_EQ(::ftruncate(fd, shorter), 0);
         EXPECT_EQ(mapping->size(), static_cast<std::size_t>(shorter));
-        EXPECT_EQ(mapping->ReadRecord(), nullptr) << "a short object is a malformed record";
+        const LinkMessagePtr m = mapping->ReadRecord();
+        if (m) {
+            // What the object holds up to its end, zeros past it.
+            std::vector<std::uint8_t> expected(m->size(), 0);
+            ASSERT_EQ(::pread(fd, expected.data(), expected.size(), 0),
+                std::min<ssize_t>(shorter, static_cast<ssize_t>(expected.size())));
+            EXPECT_EQ(std::vector<std::uint8_t>(m->data(), m->data() + m->size()), expected);
+        }
+        if (shorter == 0) {
+            EXPECT_EQ(m, nullptr) << "nothing left of the object is a malformed record";
+            EXPECT_FALSE(mapping->mapped()) << "a cut page is read through the descriptor from then on";
+        }
         EXPECT_EQ(mapping->WriteRecord(*reply), shorter >= 16) << "written only where it fits";
         struct stat st {};
         ASSERT_EQ(::fstat(fd, &st), 0);
         EXPECT_EQ(st.st_size, shorter) << "a write never makes the producer's object larger";
     }
     EXPECT_EQ(mapping->openedSize(), 12u + 333u);
+    EXPECT_EQ(mapping->ReadRecord(), nullptr) << "a short object is a malformed record";
+
+    // Given its size back, the object is read again, through the descriptor.
+    ASSERT_EQ(::ftruncate(fd, 12 + 333), 0);
+    ASSERT_EQ(::pwrite(fd, record.data(), record.size(), 0), static_cast<ssize_t>(record.size()));
+    const LinkMessagePtr back = mapping->ReadRecord();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(std::vector<std::uint8_t>(back->data(), back->data() + back->size()), record);
 
     // Empty when the viewer opens it: taken all the same, and read once the
     // producer gives it its size again.
+    ASSERT_EQ(::ftruncate(fd, 0), 0);
     auto late = SharedMapping::Open(names.dcMapping);
     ASSERT_TRUE(late);
     EXPECT_EQ(late->ReadRecord(), nullptr);
