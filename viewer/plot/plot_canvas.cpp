@@ -255,6 +255,7 @@ bool PlotCanvas::PaintOnto(const PlotRenderer& renderer, const PlotFrame& frame,
             Compose(target, offset, area);
     }
     DrawOverlay(renderer, frame, painter);
+    ++framesInPlace_;
     return true;
 }
 

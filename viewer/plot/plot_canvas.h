@@ -42,6 +42,8 @@ public:
     bool PaintOnto(const PlotRenderer& renderer, const PlotFrame& frame, QPainter& painter, const QRegion& region,
                    const QString& xTitle, const QString& yTitle, const QFont& titleFont);
 
+    // Frames built straight in a painter's image.
+    std::uint64_t framesInPlace() const { return framesInPlace_; }
     // Times the kept backdrop was drawn wholly, and a band of it alone.
     std::uint64_t wholeBackdrops() const { return wholeBackdrops_; }
     std::uint64_t bandBackdrops() const { return bandBackdrops_; }
@@ -97,6 +99,7 @@ private:
     std::vector<std::int32_t> yTicks_;
     int valueLabelsRight_ = 0;
     std::vector<QLine> slanted_; // the curve's other lines, reused
+    std::uint64_t framesInPlace_ = 0;
     std::uint64_t wholeBackdrops_ = 0;
     std::uint64_t bandBackdrops_ = 0;
 };

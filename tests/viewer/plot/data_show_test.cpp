@@ -6,10 +6,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace qm::viewer {
@@ -150,6 +153,60 @@ TEST_F(DataShowTest, SamplesFromAnotherThreadWhilePainting)
     plot.RenderFrame();
     EXPECT_EQ(plot.WithView([](const PlotView& v) { return v.points().count; }), kSamples);
     EXPECT_EQ(plot.WithView([](const PlotView& v) { return v.ymax(); }), 699);
+}
+
+// The window paints its frames straight into the window's own image; what
+// it shows there is the frame built apart, pixel for pixel, also where the
+// plot does not start at the window's corner and where only part of it is
+// painted again.
+TEST(DataShowWindow, FramesPaintedInTheWindowAreTheFramesBuiltApart)
+{
+    QWidget window;
+    window.resize(480, 190);
+    CDataShow plot(&window);
+    const QRect place(17, 31, 422, 125);
+    plot.setGeometry(place);
+    plot.SetRange(0, 3000, "x");
+    plot.SetAxisLabel(QStringLiteral("Unint:100uS"), "x");
+    window.show();
+    QCoreApplication::processEvents(); // shown and painted once
+    std::uint32_t time = 5000;
+    const auto follow = [&](int n) {
+        plot.AddPoints([&](auto&& add) {
+            for (int i = 0; i < n; ++i, time += 7)
+                add(time, static_cast<float>(900 + (i * 7919) % 200));
+        });
+    };
+    const auto shown = [&] {
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32).copy(place);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"nothing stored", [] {}},
+        {"points", [&] { follow(900); }},
+        {"the view follows", [&] { follow(300); }},
+        {"a hand press puts a cross line under the pointer", [&] {
+             plot.SetHandMode();
+             const QPoint at(300, 50);
+             QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(plot.mapToGlobal(at)), Qt::LeftButton,
+                 Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(&plot, &press);
+         }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        const std::uint64_t inPlace = plot.canvas().framesInPlace();
+        plot.repaint();
+        EXPECT_EQ(plot.canvas().framesInPlace(), inPlace + 1) << step.what << ": painted in the window's image";
+        EXPECT_EQ(shown(), plot.RenderFrame()) << step.what;
+    }
+    // Only a part painted again: that part shows the new frame.
+    follow(200);
+    const QRect part(100, 20, 57, 61);
+    plot.repaint(part);
+    EXPECT_EQ(shown().copy(part), plot.RenderFrame().copy(part));
 }
 
 } // namespace
