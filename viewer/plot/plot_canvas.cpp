@@ -2,7 +2,6 @@
 
 #include "viewer/plot/plot_scale.h"
 
-#include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
@@ -23,10 +22,9 @@ int PlotCanvas::ValueLabelsRight(const PlotRenderer& renderer, const std::vector
     // past their advance.
     constexpr int kLabelLeft = 5;
     constexpr int kSpare = 3;
-    const QFontMetrics metrics(renderer.labelFont(), &backdrop_);
     int right = 0;
     for (const std::int32_t tick : ticks)
-        right = std::max(right, kLabelLeft + metrics.horizontalAdvance(QString::number(tick)) + kSpare);
+        right = std::max(right, kLabelLeft + renderer.LabelAdvance(QString::number(tick), &backdrop_) + kSpare);
     return right;
 }
 

@@ -14,10 +14,17 @@ constexpr int kUnitAboveAxis = 8;
 std::vector<PlacedLabel> PlaceTimeLabels(const std::vector<QString>& texts, const std::vector<int>& tickX,
     const QFontMetrics& metrics, int right)
 {
+    return PlaceTimeLabels(texts, tickX, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
+        right);
+}
+
+std::vector<PlacedLabel> PlaceTimeLabels(const std::vector<QString>& texts, const std::vector<int>& tickX,
+    const std::function<int(const QString&)>& advance, int right)
+{
     std::vector<PlacedLabel> placed;
     const std::size_t n = std::min(texts.size(), tickX.size());
     for (std::size_t i = 0; i < n; ++i) {
-        PlacedLabel label {tickX[i], metrics.horizontalAdvance(texts[i]), texts[i]};
+        PlacedLabel label {tickX[i], advance(texts[i]), texts[i]};
         label.left = std::max(std::min(label.left, right - label.width), 0);
         if (!placed.empty() && label.left < placed.back().left + placed.back().width + kLabelGap)
             continue;

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QFontMetrics;
@@ -24,6 +25,9 @@ constexpr int kLabelGap = 4;
 // instead, and one that would then touch the label before it is left out.
 std::vector<PlacedLabel> PlaceTimeLabels(const std::vector<QString>& texts, const std::vector<int>& tickX,
     const QFontMetrics& metrics, int right);
+// The same with each text's advance from `advance`.
+std::vector<PlacedLabel> PlaceTimeLabels(const std::vector<QString>& texts, const std::vector<int>& tickX,
+    const std::function<int(const QString&)>& advance, int right);
 
 // The time unit written upwards in the margin right of the plot area (from
 // `areaRight` to the window's `right`), ending a little above the x axis at

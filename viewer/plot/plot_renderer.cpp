@@ -22,6 +22,15 @@ QPen CosmeticPen(const QColor& colour, Qt::PenStyle style)
     return pen;
 }
 
+QFont LabelFont()
+{
+    QFont font(QString::fromUtf8("宋体"));
+    font.setPixelSize(11);
+    font.setWeight(QFont::Normal);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
 // Text placed by its top-left corner.
 void TextAt(QPainter& p, int x, int y, const QString& text)
 {
@@ -33,12 +42,8 @@ void TextAt(QPainter& p, int x, int y, const QString& text)
 PlotRenderer::PlotRenderer()
     : curvePen_(CosmeticPen(PlotColours::kCurve, Qt::SolidLine)),
       axisPen_(CosmeticPen(PlotColours::kAxis, Qt::SolidLine)),
-      gridPen_(CosmeticPen(PlotColours::kGrid, Qt::DotLine)),
-      labelFont_(QString::fromUtf8("宋体"))
+      gridPen_(CosmeticPen(PlotColours::kGrid, Qt::DotLine)), labelFont_(LabelFont()), labels_(labelFont_)
 {
-    labelFont_.setPixelSize(11);
-    labelFont_.setWeight(QFont::Normal);
-    labelFont_.setStyleHint(QFont::SansSerif);
 }
 
 void PlotRenderer::TakeFrame(PlotView& view, int width, int height, PlotFrame& frame)
@@ -142,7 +147,7 @@ void PlotRenderer::DrawBackdrop(const PlotFrame& frame, QPainter& p, const QStri
     // would take as long as drawing it.
     const auto text = [&](int x, int y, const QString& t) {
         if (wanted(QRect(x - textMargin, y - textMargin, R - x + 2 * textMargin, labelMetrics.height() + 2 * textMargin)))
-            TextAt(p, x, y, t);
+            labels_.Draw(p, x, y, t);
     };
     p.setPen(axisPen_);
     line(ox, T, ox, oy);
@@ -155,7 +160,8 @@ void PlotRenderer::DrawBackdrop(const PlotFrame& frame, QPainter& p, const QStri
             texts.push_back(QString::fromStdString(FormatTimeLabel(frame.xTicks[i])));
             ticks.push_back(ox + i * gridStep);
         }
-        for (const PlacedLabel& label : PlaceTimeLabels(texts, ticks, labelMetrics, R))
+        const auto advance = [&](const QString& t) { return labels_.Advance(t, p.device()); };
+        for (const PlacedLabel& label : PlaceTimeLabels(texts, ticks, advance, R))
             text(label.left, oy + 3, label.text);
         p.setPen(axisPen_);
         for (int i = 0; i <= 20; ++i) {

@@ -4,6 +4,7 @@
 // the plot's lock) and drawn afterwards without it, so samples appended from
 // other threads never wait for a frame to be drawn.
 #include "viewer/plot/curve_reduction.h"
+#include "viewer/plot/label_texts.h"
 
 #include <QColor>
 #include <QFont>
@@ -17,6 +18,7 @@
 #include <vector>
 
 class QImage;
+class QPaintDevice;
 class QPainter;
 
 namespace qm::viewer {
@@ -77,6 +79,8 @@ public:
     // Where the curve may draw.
     static QRect CurveClip(const PlotFrame& frame);
     const QFont& labelFont() const { return labelFont_; }
+    // A label's advance in the label font on `device`.
+    int LabelAdvance(const QString& text, const QPaintDevice* device) const { return labels_.Advance(text, device); }
 
     // Both steps into an image of the frame's size (filled black by the caller).
     void Render(PlotView& view, QImage& image, const QString& xTitle, const QString& yTitle,
@@ -87,6 +91,7 @@ private:
     QPen axisPen_;
     QPen gridPen_;
     QFont labelFont_;
+    mutable LabelTexts labels_; // user-interface thread only
 };
 
 } // namespace qm::viewer
