@@ -118,8 +118,13 @@ public:
                 inOrder_ = false;
                 return;
             }
+            // Every sample compared, without a branch per sample.
+            std::int32_t next = next_[channel];
+            bool same = true;
             for (const auto& s : run)
-                inOrder_ = inOrder_ && s.value == StreamValue(channel, next_[channel]++);
+                same &= s.value == StreamValue(channel, next++);
+            next_[channel] = next;
+            inOrder_ = inOrder_ && same;
         });
         count_ += static_cast<std::int64_t>(flushes.samples.size());
         if (count_ >= target_ && loop_) {

@@ -125,6 +125,12 @@ void SpreadStamps(std::uint32_t start, std::uint32_t span, std::uint32_t n, std:
         return;
     const std::uint32_t step = span / n;
     const std::uint32_t r = span % n;
+    if (r == 0) {
+        // Nothing to hand out: even steps (the common case of a steady rate).
+        for (std::uint32_t i = 0; i < n; ++i)
+            stamps[i] = start + (i + 1) * step;
+        return;
+    }
     const RemainderPattern pattern = PatternFor(r, n);
     std::uint32_t w = r;
     std::uint32_t residue = 0; // i modulo the pattern's modulus, kept without dividing
