@@ -209,12 +209,14 @@ std::size_t PlotView::AppendInRange(std::span<const PlotSample> samples, Appendi
     // at once, with the scales in force (as MapAppended would). Stops before
     // the first sample that needs more (and at once while a minimum of 0
     // counts as unset).
-    if (points_.count == 0 || ymin_ == 0)
+    const float high = static_cast<float>(ymax_);
+    const float low = static_cast<float>(ymin_);
+    // Values between the bounds convert to whole numbers by a plain cast
+    // (as TruncToInt does) while both bounds lie inside the 32-bit range.
+    if (points_.count == 0 || ymin_ == 0 || !(high < 2147483648.0f && low >= -2147483648.0f))
         return 0;
     // The points left unmapped so far come first.
     MapAppended(batch);
-    const float high = static_cast<float>(ymax_);
-    const float low = static_cast<float>(ymin_);
     const auto xmax = static_cast<std::uint32_t>(xmax_);
     std::uint32_t* time = points_.timeData();
     std::int32_t* value = points_.valueData();
@@ -230,13 +232,13 @@ std::size_t PlotView::AppendInRange(std::span<const PlotSample> samples, Appendi
     std::size_t n = 0;
     for (; n < samples.size(); ++n) {
         const PlotSample& s = samples[n];
-        if (s.value > high || s.value < low)
-            break;
+        if (!(s.value >= low && s.value <= high))
+            break; // a new bound, or not a number
         if (s.time > xmax) {
             panPending = true;
             panDt = s.time - time[read]; // the newest time there, even once the ring has wrapped onto it
         }
-        const std::int32_t v = TruncToInt(s.value);
+        const auto v = static_cast<std::int32_t>(s.value);
         time[write] = s.time;
         value[write] = v;
         px[write] = pixels_.X(s.time);
