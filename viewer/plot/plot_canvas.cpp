@@ -162,6 +162,35 @@ void PaintSpans(QRgb* out, int y, int left, int right, const int* top, const uns
 
 } // namespace
 
+void PlotCanvas::SortHoles()
+{
+    // Column x has a hole in row y when y lies above its span (top > y) or
+    // below it (bottom < y; an empty column's bottom of -1 is below every
+    // row). Rows are composed top down: the columns with their top below the
+    // row are a tail of `byTop_`, those with their bottom above it a head of
+    // `byBottom_`.
+    byTop_.clear();
+    byBottom_.clear();
+    std::int64_t covered = 0;
+    for (int x = columnsLeft_; x <= columnsRight_; ++x) {
+        byTop_.push_back(x);
+        byBottom_.push_back(x);
+        if (spanTop_[static_cast<std::size_t>(x)] >= 0)
+            covered += static_cast<std::int64_t>(spanRows_[static_cast<std::size_t>(x)]) + 1;
+    }
+    const std::int64_t area = static_cast<std::int64_t>(byTop_.size()) * (spansBottom_ - spansTop_ + 1);
+    // Filled and then mended only while the holes are few: a dense curve.
+    mostlyCovered_ = !byTop_.empty() && 4 * (area - covered) <= area;
+    if (!mostlyCovered_)
+        return;
+    const auto top = [this](int x) { return spanTop_[static_cast<std::size_t>(x)]; };
+    const auto bottom = [this](int x) {
+        return spanTop_[static_cast<std::size_t>(x)] + static_cast<int>(spanRows_[static_cast<std::size_t>(x)]);
+    };
+    std::sort(byTop_.begin(), byTop_.end(), [&](int a, int b) { return top(a) < top(b); });
+    std::sort(byBottom_.begin(), byBottom_.end(), [&](int a, int b) { return bottom(a) < bottom(b); });
+}
+
 void PlotCanvas::Compose(QImage& target, QPoint offset, const QRect& area) const
 {
     const QRgb colour = PlotColours::kCurve.rgb();
@@ -178,11 +207,38 @@ void PlotCanvas::Compose(QImage& target, QPoint offset, const QRect& area) const
         // The frame's row y, shifted so that frame column x is at out[x].
         return reinterpret_cast<QRgb*>(bits + (y + offset.y()) * stride) + offset.x();
     };
+    std::size_t topFrom = 0;  // byTop_[topFrom...] have their top below the row
+    std::size_t bottomTo = 0; // byBottom_[...bottomTo) have their bottom above it
     for (int y = area.top(); y <= area.bottom(); ++y) {
         QRgb* out = row(y);
-        std::memcpy(out + area.left(), reinterpret_cast<const QRgb*>(backdrop_.constScanLine(y)) + area.left(), rowBytes);
-        if (y >= first && y <= last)
+        const auto* from = reinterpret_cast<const QRgb*>(backdrop_.constScanLine(y));
+        if (y < first || y > last || left > right) {
+            std::memcpy(out + area.left(), from + area.left(), rowBytes);
+            continue;
+        }
+        if (!mostlyCovered_) {
+            std::memcpy(out + area.left(), from + area.left(), rowBytes);
             PaintSpans(out, y, left, right, top, rows, colour);
+            continue;
+        }
+        // The curve's columns filled, the backdrop copied beside them and
+        // into the holes.
+        std::memcpy(out + area.left(), from + area.left(), static_cast<std::size_t>(left - area.left()) * sizeof(QRgb));
+        std::fill(out + left, out + right + 1, colour);
+        std::memcpy(out + right + 1, from + right + 1, static_cast<std::size_t>(area.right() - right) * sizeof(QRgb));
+        while (topFrom < byTop_.size() && top[byTop_[topFrom]] <= y)
+            ++topFrom;
+        while (bottomTo < byBottom_.size() &&
+               top[byBottom_[bottomTo]] + static_cast<int>(rows[byBottom_[bottomTo]]) < y)
+            ++bottomTo;
+        const auto mend = [&](int x) {
+            if (x >= left && x <= right)
+                out[x] = from[x];
+        };
+        for (std::size_t i = topFrom; i < byTop_.size(); ++i)
+            mend(byTop_[i]);
+        for (std::size_t i = 0; i < bottomTo; ++i)
+            mend(byBottom_[i]);
     }
     for (const QLine& line : extraColumns_) {
         if (!area.contains(line.x1(), area.top()))
@@ -199,6 +255,7 @@ bool PlotCanvas::Prepare(const PlotRenderer& renderer, const PlotFrame& frame, c
         return false;
     UpdateBackdrop(renderer, frame, xTitle, yTitle, titleFont);
     CollectColumns(frame);
+    SortHoles();
     return true;
 }
 

@@ -77,6 +77,9 @@ private:
     // of no pixels.
     bool Prepare(const PlotRenderer& renderer, const PlotFrame& frame, const QString& xTitle, const QString& yTitle,
                  const QFont& titleFont);
+    // Whether the spans leave few holes, and the columns ordered to find
+    // them row by row.
+    void SortHoles();
     // Copies the backdrop's `area` into `target` at `offset` with the
     // columns' spans on it.
     void Compose(QImage& target, QPoint offset, const QRect& area) const;
@@ -90,6 +93,8 @@ private:
     int columnsLeft_ = 0, columnsRight_ = -1; // the columns with a span
     int spansTop_ = 0, spansBottom_ = -1;     // the rows they reach
     std::vector<QLine> extraColumns_;         // vertical lines in a column that has a span apart
+    bool mostlyCovered_ = false;
+    std::vector<int> byTop_, byBottom_;       // columns with a span, by its top and by its bottom
     std::vector<QRgb> rowBuffer_;
 
     QImage backdrop_;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace qm::viewer {
@@ -59,6 +60,52 @@ public:
     std::unique_ptr<PlotView> view;
     std::uint32_t time = 5000;
     std::mt19937 random {3};
+};
+
+
+// Builds frames of a view with a canvas kept across them and says where one
+// differs from the reference: every point drawn by the painter, the whole
+// frame drawn afresh.
+class CanvasFrames {
+public:
+    QString xTitle, yTitle;
+    QFont font = QApplication::font();
+
+    // Empty when the frame is the reference's.
+    std::string Differences(PlotView& view, int width, int height)
+    {
+        PlotFrame frame;
+        PlotRenderer::TakeFrame(view, width, height, frame, kept_);
+        canvas.Paint(renderer_, frame, image_, xTitle, yTitle, font);
+        PlotFrame every = frame;
+        every.curve.clear();
+        FullCurve(view, width, every.curve);
+        QImage reference(width, height, QImage::Format_RGB32);
+        reference.fill(Qt::black);
+        {
+            QPainter p(&reference);
+            renderer_.Draw(every, p, xTitle, yTitle, font);
+        }
+        if (image_.size() != reference.size())
+            return "the frame has another size";
+        if (image_ == reference)
+            return {};
+        int differing = 0;
+        QPoint at;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (image_.pixel(x, y) != reference.pixel(x, y) && differing++ == 0)
+                    at = QPoint(x, y);
+        return std::to_string(differing) + " pixels differ, the first at (" + std::to_string(at.x()) + ", " +
+            std::to_string(at.y()) + ")";
+    }
+
+    PlotCanvas canvas;
+
+private:
+    PlotRenderer renderer_;
+    CurveReduction kept_;
+    QImage image_;
 };
 
 TEST(PlotCurveReduction, KeptWhileTheViewFollowsTheDataDrawsTheSamePixelsAsEveryPoint)
@@ -123,42 +170,13 @@ TEST(PlotCurveReduction, KeptWhileTheViewFollowsTheDataDrawsTheSamePixelsAsEvery
 TEST(PlotCanvas, FramesHaveTheSamePixelsAsDrawingEverything)
 {
     FollowingView f;
-    PlotRenderer renderer;
-    PlotCanvas canvas;
-    CurveReduction kept;
-    QImage image;
+    CanvasFrames frames;
+    PlotCanvas& canvas = frames.canvas;
+    QString& xTitle = frames.xTitle;
+    QString& yTitle = frames.yTitle;
     int width = kWidth;
     int height = kHeight;
-    QString xTitle;
-    QString yTitle;
-    QFont font = QApplication::font();
-
-    const auto compare = [&](const char* what) {
-        SCOPED_TRACE(what);
-        PlotFrame frame;
-        PlotRenderer::TakeFrame(*f.view, width, height, frame, kept);
-        canvas.Paint(renderer, frame, image, xTitle, yTitle, font);
-
-        PlotFrame every = frame;
-        every.curve.clear();
-        FullCurve(*f.view, width, every.curve);
-        QImage reference(width, height, QImage::Format_RGB32);
-        reference.fill(Qt::black);
-        {
-            QPainter p(&reference);
-            renderer.Draw(every, p, xTitle, yTitle, font);
-        }
-        ASSERT_EQ(image.size(), reference.size());
-        if (image != reference) {
-            int differing = 0;
-            QPoint at;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    if (image.pixel(x, y) != reference.pixel(x, y) && differing++ == 0)
-                        at = QPoint(x, y);
-            ADD_FAILURE() << differing << " pixels differ, the first at (" << at.x() << ", " << at.y() << ")";
-        }
-    };
+    const auto compare = [&](const char* what) { EXPECT_EQ(frames.Differences(*f.view, width, height), "") << what; };
     const auto resize = [&](int w, int h) {
         width = w;
         height = h;
@@ -237,17 +255,14 @@ TEST(PlotCanvas, FramesHaveTheSamePixelsAsDrawingEverything)
 // the kept backdrop is drawn again, the frame is the one drawn afresh.
 TEST(PlotCanvas, ValueLabelsOfAnyLengthKeepThePixels)
 {
-    PlotRenderer renderer;
-    const QFont font = QApplication::font();
     const QSize sizes[] = {{300, 100}, {517, 233}, {901, 480}, {64, 40}};
     std::mt19937 random(17);
     for (const QSize size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         FollowingView f;
         f.view->SetClientSize(size.width(), size.height());
-        PlotCanvas canvas;
-        CurveReduction kept;
-        QImage image;
+        CanvasFrames frames;
+        frames.yTitle = QStringLiteral("mV");
         for (int i = 0; i < 40; ++i) {
             const int digits = static_cast<int>(random() % 9);
             int high = 1;
@@ -256,21 +271,43 @@ TEST(PlotCanvas, ValueLabelsOfAnyLengthKeepThePixels)
             const int low = random() % 3 == 0 ? -high : 0;
             f.view->SetRange(low, high + static_cast<int>(random() % 7), "y");
             f.Append(40, 9, low, high);
-            PlotFrame frame;
-            PlotRenderer::TakeFrame(*f.view, size.width(), size.height(), frame, kept);
-            canvas.Paint(renderer, frame, image, {}, QStringLiteral("mV"), font);
-            PlotFrame every = frame;
-            every.curve.clear();
-            FullCurve(*f.view, size.width(), every.curve);
-            QImage reference(size, QImage::Format_RGB32);
-            reference.fill(Qt::black);
-            {
-                QPainter p(&reference);
-                renderer.Draw(every, p, {}, QStringLiteral("mV"), font);
-            }
-            ASSERT_EQ(image, reference) << "frame " << i << ", values " << low << " to " << high;
+            ASSERT_EQ(frames.Differences(*f.view, size.width(), size.height()), "")
+                << "frame " << i << ", values " << low << " to " << high;
         }
-        EXPECT_GT(canvas.bandBackdrops(), 10u);
+        EXPECT_GT(frames.canvas.bandBackdrops(), 10u);
+    }
+}
+
+// Curves of every density, from a point every few columns to hundreds a
+// column, narrow and wide, with columns the curve leaves empty: the columns
+// are written into the frame whichever way suits the curve.
+TEST(PlotCanvas, CurvesOfEveryDensityKeepThePixels)
+{
+    std::mt19937 random(29);
+    const struct {
+        const char* name;
+        int span;      // of the x range: about span / 350 time units a column
+        int spread;    // of the values, around 1000
+        int gapEvery;  // a pause of many columns every so many points (0: none)
+    } curves[] = {
+        {"a point every few columns", 300, 100, 0},      {"a point a column", 3000, 100, 0},
+        {"a few points a column", 10000, 100, 0},        {"dense noise", 60000, 100, 0},
+        {"dense and narrow", 60000, 3, 0},               {"dense with pauses", 60000, 100, 997},
+        {"dense, a few values far apart", 60000, 2000, 0}, {"a point a column, wide", 3000, 2000, 0},
+    };
+    for (const auto& c : curves) {
+        SCOPED_TRACE(c.name);
+        FollowingView f;
+        f.view->SetRange(0, c.span, "x");
+        CanvasFrames frames;
+        for (int i = 0; i < 12; ++i) {
+            for (int k = 0; k < 6000; ++k) {
+                if (c.gapEvery && k % c.gapEvery == 0)
+                    f.time += static_cast<std::uint32_t>(c.span / 20);
+                f.Append(1, 1, 1000 - c.spread, 1000 + c.spread);
+            }
+            ASSERT_EQ(frames.Differences(*f.view, kWidth, kHeight), "") << "frame " << i;
+        }
     }
 }
 
