@@ -41,10 +41,15 @@ bool PinProcess(pid_t pid, int cpu);
 // Sample `index` of a channel: a level with a thousand codes of noise on it,
 // as an ADC channel gives, and known in advance, so that the receiving end
 // can check each sample's place in the stream.
+inline constexpr std::uint32_t kStreamNoiseStep = 2654435761u;
+inline constexpr int kStreamNoiseShift = 22;
+inline std::int32_t StreamNoise(std::int32_t index)
+{
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(index) * kStreamNoiseStep) >> kStreamNoiseShift);
+}
 inline std::int32_t StreamValue(int channel, std::int32_t index)
 {
-    const std::uint32_t noise = (static_cast<std::uint32_t>(index) * 2654435761u) >> 22;
-    return 100000 * (channel + 1) + static_cast<std::int32_t>(noise) - 512;
+    return 100000 * (channel + 1) + StreamNoise(index) - 512;
 }
 
 // A round's records: a run start first and again whenever the run would

@@ -118,13 +118,18 @@ public:
                 inOrder_ = false;
                 return;
             }
-            // Every sample compared, without a branch per sample.
-            std::int32_t next = next_[channel];
-            bool same = true;
-            for (const auto& s : run)
-                same &= s.value == StreamValue(channel, next++);
-            next_[channel] = next;
-            inOrder_ = inOrder_ && same;
+            // Every sample compared with StreamValue, without a branch or a
+            // multiplication per sample: its noise term grows by a constant
+            // from one index to the next.
+            std::uint32_t hash = static_cast<std::uint32_t>(next_[channel]) * kStreamNoiseStep;
+            const std::int32_t level = StreamValue(channel, 0) - StreamNoise(0);
+            std::int32_t differ = 0;
+            for (const auto& s : run) {
+                differ |= s.value ^ (level + static_cast<std::int32_t>(hash >> kStreamNoiseShift));
+                hash += kStreamNoiseStep;
+            }
+            next_[channel] += static_cast<std::int32_t>(run.size());
+            inOrder_ = inOrder_ && differ == 0;
         });
         count_ += static_cast<std::int64_t>(flushes.samples.size());
         if (count_ >= target_ && loop_) {
