@@ -141,12 +141,12 @@ void PlotRenderer::DrawBackdrop(const PlotFrame& frame, QPainter& p, const QStri
 
     p.setFont(labelFont_);
     const QFontMetrics labelMetrics = p.fontMetrics();
-    // Room around a text for glyphs that reach past their advance.
-    const int textMargin = labelMetrics.height();
+    // Room around a text's box for glyphs that reach past it.
+    constexpr int kTextMargin = 2;
     // A text is taken to reach anywhere right of its start: measuring it
     // would take as long as drawing it.
     const auto text = [&](int x, int y, const QString& t) {
-        if (wanted(QRect(x - textMargin, y - textMargin, R - x + 2 * textMargin, labelMetrics.height() + 2 * textMargin)))
+        if (wanted(QRect(x - kTextMargin, y - kTextMargin, R - x + 2 * kTextMargin, labelMetrics.height() + 2 * kTextMargin)))
             labels_.Draw(p, x, y, t);
     };
     p.setPen(axisPen_);
@@ -201,7 +201,8 @@ void PlotRenderer::DrawBackdrop(const PlotFrame& frame, QPainter& p, const QStri
     p.setFont(titleFont);
     p.setPen(PlotColours::kLabelText);
     const QFontMetrics fm(titleFont);
-    const int titleMargin = fm.height();
+    // A title may be any text: a little more room for its glyphs.
+    constexpr int titleMargin = 2 * kTextMargin;
     if (!xTitle.isEmpty()) {
         // Upwards in the right margin: the strip below belongs to the time labels.
         QString shown;
