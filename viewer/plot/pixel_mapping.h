@@ -4,6 +4,7 @@
 // ymin) / yscale), each limited to its 32-bit range (not a number gives 0).
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace qm::viewer {
@@ -46,25 +47,64 @@ public:
 
     PixelCache() : rows_(kRememberedRows) {}
 
+    // The row remembered for a value offset, in the epoch it was met in.
+    struct Row {
+        std::uint32_t epoch = 0;
+        std::int32_t row = 0; // below the bottom not limited
+    };
+
     // The scales of the points that follow; a change forgets what was kept.
     void Use(const PixelScales& scales);
-    std::uint32_t X(std::uint32_t time)
-    {
-        const std::uint32_t offset = time - xmin_;
-        if (haveColumn_ && offset - columnFirst_ <= columnSpan_)
-            return column_;
-        return NewColumn(offset);
-    }
-    std::int32_t Y(std::int32_t value)
-    {
-        const auto offset = static_cast<std::uint32_t>(value - scales_.ymin);
-        std::int32_t row;
-        if (offset < kRememberedRows && rows_[offset].epoch == epoch_)
-            row = rows_[offset].row;
-        else
-            row = NewRow(value, offset);
-        return scales_.clampBelow && row < 0 ? 0 : row;
-    }
+    std::uint32_t X(std::uint32_t time) { return Lookup(*this).X(time); }
+    std::int32_t Y(std::int32_t value) { return Lookup(*this).Y(value); }
+
+    // The cache for a loop over many points: what each point needs is held in
+    // locals, which stay in registers while the loop stores pixels and
+    // samples (a store to a member might be to any of them).
+    class Lookup {
+    public:
+        explicit Lookup(PixelCache& cache)
+            : cache_(cache), xmin_(cache.xmin_), ymin_(cache.scales_.ymin), rows_(cache.rows_.data()),
+              epoch_(cache.epoch_), low_(cache.scales_.clampBelow ? 0 : std::numeric_limits<std::int32_t>::min())
+        {
+            LoadColumn();
+        }
+        std::uint32_t X(std::uint32_t time)
+        {
+            const std::uint32_t offset = time - xmin_;
+            if (haveColumn_ && offset - columnFirst_ <= columnSpan_)
+                return column_;
+            const std::uint32_t column = cache_.NewColumn(offset);
+            LoadColumn();
+            return column;
+        }
+        std::int32_t Y(std::int32_t value)
+        {
+            const auto offset = static_cast<std::uint32_t>(value - ymin_);
+            const std::int32_t row = offset < kRememberedRows && rows_[offset].epoch == epoch_
+                ? rows_[offset].row
+                : cache_.NewRow(value, offset);
+            return row < low_ ? low_ : row;
+        }
+
+    private:
+        void LoadColumn()
+        {
+            haveColumn_ = cache_.haveColumn_;
+            columnFirst_ = cache_.columnFirst_;
+            columnSpan_ = cache_.columnSpan_;
+            column_ = cache_.column_;
+        }
+
+        PixelCache& cache_;
+        std::uint32_t xmin_;
+        std::int32_t ymin_;
+        const Row* rows_;
+        std::uint32_t epoch_;
+        std::int32_t low_; // rows below the bottom edge, when limited, are the edge
+        bool haveColumn_ = false;
+        std::uint32_t columnFirst_ = 0, columnSpan_ = 0, column_ = 0;
+    };
 
 private:
     std::uint32_t NewColumn(std::uint32_t offset);
@@ -77,10 +117,7 @@ private:
     bool haveColumn_ = false;
     std::uint32_t columnFirst_ = 0, columnSpan_ = 0, column_ = 0;
     std::uint32_t lastColumn_ = 0; // of the last offset divided
-    struct Row {
-        std::uint32_t epoch = 0;
-        std::int32_t row = 0; // below the bottom not limited
-    };
+
     std::vector<Row> rows_; // by offset from ymin; rows of other epochs are forgotten
     std::uint32_t epoch_ = 1;
 };

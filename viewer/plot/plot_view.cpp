@@ -224,6 +224,7 @@ std::size_t PlotView::AppendInRange(std::span<const PlotSample> samples, Appendi
     std::int32_t* py = points_.pixelYData();
     // With the time strip, a new point below the plot sits on its bottom edge.
     pixels_.Use(PixelScales {xmin_, ymin_, xscale_, yscale_, timeStrip_});
+    PixelCache::Lookup map(pixels_);
     const std::uint32_t read = points_.readIndex;
     std::uint32_t write = points_.writeIndex;
     std::uint32_t last = points_.lastIndex;
@@ -241,8 +242,8 @@ std::size_t PlotView::AppendInRange(std::span<const PlotSample> samples, Appendi
         const auto v = static_cast<std::int32_t>(s.value);
         time[write] = s.time;
         value[write] = v;
-        px[write] = pixels_.X(s.time);
-        py[write] = pixels_.Y(v);
+        px[write] = map.X(s.time);
+        py[write] = map.Y(v);
         last = write;
         write = PlotPoints::Next(write);
     }
