@@ -97,21 +97,6 @@ void ReduceCurve(const PlotView& view, int width, std::vector<QLine>& lines)
     CurveReduction().Update(view, width, lines);
 }
 
-void CurveReduction::Run::Start(std::int64_t at, int y)
-{
-    x = at;
-    first = last = low = high = y;
-    count = 1;
-}
-
-void CurveReduction::Run::Add(int y)
-{
-    low = std::min(low, y);
-    high = std::max(high, y);
-    last = y;
-    ++count;
-}
-
 // Each run gives the segment from the run before unless the two columns
 // already cover it, and its own column. (A segment between neighbouring
 // columns touches only rows between its two ends, and both ends lie in both
@@ -146,16 +131,33 @@ bool CurveReduction::AddInOrder(const PlotView& view, std::uint32_t from, std::u
     const std::int64_t bottom = CurveBottom(view);
     const std::uint32_t* px = pts.pixelXData();
     const std::int32_t* py = pts.pixelYData();
+    // The open run is worked on in a local and stored back when a new one
+    // starts, so a column's points run through registers.
+    Run open;
+    if (!runs_.empty()) {
+        open = runs_.back();
+        runs_.pop_back();
+    }
     bool inOrder = true;
     ForSlots(from, to, [&](std::uint32_t begin, std::uint32_t end) {
-        for (std::uint32_t i = begin; i < end && inOrder; ++i) {
+        for (std::uint32_t i = begin; i < end; ++i) {
             const std::int64_t x = px[i];
-            if (!runs_.empty() && x < runs_.back().x)
+            const int y = Bounded(bottom - py[i]);
+            if (open.count > 0 && x == open.x) {
+                open.Add(y);
+                continue;
+            }
+            if (open.count > 0 && x < open.x) {
                 inOrder = false;
-            else
-                AddPoint(x, Bounded(bottom - py[i]));
+                return;
+            }
+            if (open.count > 0)
+                runs_.push_back(open);
+            open.Start(x, y);
         }
     });
+    if (open.count > 0)
+        runs_.push_back(open);
     return inOrder;
 }
 

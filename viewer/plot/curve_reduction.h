@@ -43,8 +43,19 @@ private:
         std::int64_t x = 0;
         int first = 0, last = 0, low = 0, high = 0;
         int count = 0;
-        void Start(std::int64_t at, int y);
-        void Add(int y);
+        void Start(std::int64_t at, int y)
+        {
+            x = at;
+            first = last = low = high = y;
+            count = 1;
+        }
+        void Add(int y)
+        {
+            low = y < low ? y : low;
+            high = y > high ? y : high;
+            last = y;
+            ++count;
+        }
         bool Covers(int y) const { return count >= 2 && y >= low && y <= high; }
     };
     struct Key {
