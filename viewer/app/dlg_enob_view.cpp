@@ -111,10 +111,30 @@ void CDlgENOBView::OnLiveFlushes(const LiveFlushes& flushes)
     if (flushes.samples.empty())
         return;
     liveSamples_.fetch_add(static_cast<std::int64_t>(flushes.samples.size()));
-    if (grid_)
-        grid_->AppendValues(flushes.samples);
-    if (curve_)
-        curve_->AppendLive(flushes);
+    // Whole flushes, some thousands of samples at a time, go to the grid and
+    // the curve page in turn: a hand-over can be far larger than the
+    // processor's cache, and this way each part is read from memory once for
+    // all of them. Each takes its lock once a part.
+    constexpr std::size_t kPart = 8192;
+    std::size_t runsFrom = 0, samplesFrom = 0, inPart = 0;
+    const auto handOver = [&](std::size_t runsTo) {
+        const LiveFlushes part {flushes.samples.subspan(samplesFrom, inPart),
+            flushes.runs.subspan(runsFrom, runsTo - runsFrom)};
+        if (grid_)
+            grid_->AppendValues(part.samples);
+        if (curve_)
+            curve_->AppendLive(part);
+        runsFrom = runsTo;
+        samplesFrom += inPart;
+        inPart = 0;
+    };
+    for (std::size_t r = 0; r < flushes.runs.size(); ++r) {
+        inPart += flushes.runs[r].count;
+        if (inPart >= kPart)
+            handOver(r + 1);
+    }
+    if (runsFrom < flushes.runs.size())
+        handOver(flushes.runs.size());
     lastLiveTime_.store(flushes.samples.back().time);
 }
 
