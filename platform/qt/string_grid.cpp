@@ -32,6 +32,8 @@ std::size_t at(int col, int row, int cols)
 
 StringGrid::StringGrid(int colCount, int rowCount, QWidget* parent) : QWidget(parent)
 {
+    // In a layout the grid stands for its table from the start.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     resizeKept(std::max(colCount, 0), std::max(rowCount, 0));
 }
 
@@ -101,6 +103,13 @@ void StringGrid::build()
     auto* box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(table);
+    // Tab reaches the table where the grid stands among its neighbours, not
+    // after every widget made before it (the order is only set between
+    // widgets that take focus).
+    const Qt::FocusPolicy own = focusPolicy();
+    setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(this, table);
+    setFocusPolicy(own);
     setFocusProxy(table);
 }
 

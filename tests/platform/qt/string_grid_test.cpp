@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QTableWidget>
 
 #include <utility>
@@ -224,6 +226,24 @@ TEST(StringGrid, BuildsItsTableWhenFirstShownAndNotBefore)
     EXPECT_EQ(table->item(1, 1)->text(), "x");
     EXPECT_EQ(table->columnWidth(0), 33);
     EXPECT_EQ(table->geometry(), grid->rect());
+}
+
+TEST(StringGrid, ItsTableTakesTheGridsPlaceInLayoutsAndInTheTabOrder)
+{
+    QWidget window;
+    auto* box = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* grid = new StringGrid(2, 2, &window);
+    auto* after = new QLineEdit(&window);
+    for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(grid), static_cast<QWidget*>(after)})
+        box->addWidget(w);
+    EXPECT_EQ(grid->sizePolicy(), QTableWidget().sizePolicy());
+    QTableWidget* table = grid->table();
+    std::vector<QWidget*> tabStops;
+    for (QWidget* w = before; tabStops.size() < 3; w = w->nextInFocusChain())
+        if (w == before || w == table || w == after)
+            tabStops.push_back(w);
+    EXPECT_EQ(tabStops, (std::vector<QWidget*>{before, table, after}));
 }
 
 TEST(StringGrid, ReportsTheUsersClicksAndMovesAsColumnThenRow)
