@@ -1,7 +1,15 @@
 // Noise statistics over a full block of 65536 samples: the single-channel
 // figures, the ADC-plus-temperature figures and the block averaging; and the
 // single-channel figures against numpy computing the same sums over the same
-// samples, interleaved round by round in one run (the ratio is printed last).
+// samples, interleaved round by round in one run: each round prints both
+// times and the ratio, the medians come last.
+//
+// numpy runs at its best: in a warmed Python process that keeps its memory
+// between calls (glibc's trim and mmap thresholds raised, so its temporaries
+// are not handed back to the system and faulted in again on every call).
+//
+//   taskset -c 2,3 build/benchmarks/noise_statistics_bench --benchmark_filter=AgainstNumpy
+#include "benchmarks/bench_rounds.h"
 #include "bench/capture/block_averaging.h"
 #include "bench/capture/noise_statistics.h"
 
@@ -13,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -106,7 +115,8 @@ def figures():
     rms = np.sqrt(((v - mean) ** 2).sum() / n)
     vpp = abs(np.round(codes.max() * factor / d) - np.round(codes.min() * factor / d))
     return mean, vrms, rms, vpp
-figures()
+for _ in range(200):
+    figures()
 print("ready", flush=True)
 for line in sys.stdin:
     k = int(line)
@@ -139,7 +149,19 @@ public:
         std::string divisorText = std::to_string(divisor);
         char* argv[] = {interpreter.data(), const_cast<char*>("-c"), const_cast<char*>(kNumpyScript), dataPath_.data(),
             divisorText.data(), nullptr};
-        const int rc = posix_spawnp(&pid_, interpreter.c_str(), &actions, nullptr, argv, environ);
+        // Memory freed by numpy stays with the process (up to 1 GB).
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "MALLOC_", 7) != 0)
+                env.emplace_back(*e);
+        env.emplace_back("MALLOC_TRIM_THRESHOLD_=1073741824");
+        env.emplace_back("MALLOC_MMAP_THRESHOLD_=1073741824");
+        env.emplace_back("MALLOC_TOP_PAD_=67108864");
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const int rc = posix_spawnp(&pid_, interpreter.c_str(), &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(toChild[0]);
         ::close(fromChild[1]);
@@ -197,16 +219,7 @@ private:
     bool ready_ = false;
 };
 
-std::vector<double> gNumpyRatios;
-double gNumpyNs = 0;
-double gOwnNs = 0;
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
+std::optional<qm::benchmarks::RoundTable> gNumpyRounds;
 
 // Rounds of k runs each, ours and numpy's taking turns to go first.
 void BM_SingleChannelAgainstNumpy(benchmark::State& state)
@@ -219,9 +232,8 @@ void BM_SingleChannelAgainstNumpy(benchmark::State& state)
         return;
     }
     constexpr int kRuns = 100;
-    std::vector<double> ratios;
-    std::vector<double> own;
-    std::vector<double> theirs;
+    gNumpyRounds.emplace("noise statistics, 65536 samples, time per call", "us", "numpy");
+    gNumpyRounds->Begin();
     int round = 0;
     for (auto _ : state) {
         std::optional<double> numpyNs;
@@ -244,15 +256,9 @@ void BM_SingleChannelAgainstNumpy(benchmark::State& state)
             return;
         }
         state.SetIterationTime(ownNs * 1e-9);
-        ratios.push_back(ownNs / *numpyNs);
-        own.push_back(ownNs);
-        theirs.push_back(*numpyNs);
+        gNumpyRounds->Add(ownNs * 1e-3, *numpyNs * 1e-3);
     }
-    state.counters["numpy_us"] = Median(theirs) * 1e-3;
-    state.counters["ratio_median"] = Median(ratios);
-    gNumpyRatios = ratios;
-    gNumpyNs = Median(theirs);
-    gOwnNs = Median(own);
+    state.counters["ratio_median"] = gNumpyRounds->medianRatio();
 }
 BENCHMARK(BM_SingleChannelAgainstNumpy)->Iterations(15)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -265,10 +271,7 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!gNumpyRatios.empty())
-        std::printf("noise statistics / numpy, 65536 samples, %zu rounds: median %.0f us / %.0f us; ratio min %.2f  "
-                    "median %.2f\n",
-            gNumpyRatios.size(), gOwnNs * 1e-3, gNumpyNs * 1e-3,
-            *std::min_element(gNumpyRatios.begin(), gNumpyRatios.end()), Median(gNumpyRatios));
+    if (gNumpyRounds)
+        gNumpyRounds->End();
     return 0;
 }

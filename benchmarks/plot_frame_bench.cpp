@@ -1,10 +1,22 @@
 // One frame of a plot holding a full ring of samples (131072 points) in a
 // 1000 x 200 window, drawn the way the window paints it (the frame taken
 // under the plot's lock, then drawn), beside Qt Charts drawing the same
-// points as a line series into an image of the same size. The two run
-// interleaved in rounds; the ratio (ours / Qt Charts) is printed last.
+// points as a line series with the same 1-pixel pen into an image of the
+// same size. Two data sets: dense noise (every sample anywhere in the range,
+// so that each pixel column is a full-height stroke) and a noisy sine. Each
+// round draws frames of both, one after the other; every round prints the
+// processor time per frame of both and the ratio, the medians come last.
+//
+// A third row streams dense noise: between frames 1% of a ring of new
+// samples arrives past the x range, so that the view follows the data and
+// every frame walks the ring again (the appends are not timed); its anchor
+// is the Qt Charts frame of dense noise of the same round.
+//
+//   taskset -c 2,3 build/benchmarks/plot_frame_bench --benchmark_filter=Rounds
 #include "viewer/plot/data_show.h"
 #include "viewer/plot/plot_points.h"
+#include "viewer/plot/plot_renderer.h"
+#include "benchmarks/bench_rounds.h"
 
 #include <QApplication>
 #include <QChart>
@@ -23,6 +35,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,28 +46,40 @@ constexpr int kHeight = 200;
 constexpr std::uint32_t kPoints = qm::viewer::PlotPoints::kCapacity;
 constexpr std::uint32_t kTimeStep = 2; // 100-us units between samples
 
-// A noisy sine, as an ADC channel shows it.
-std::vector<float> Samples()
+enum class Data { Noise, Sine };
+
+const char* NameOf(Data data) { return data == Data::Noise ? "dense noise" : "noisy sine"; }
+
+std::vector<float> Samples(Data data)
 {
     std::vector<float> v(kPoints);
     std::uint32_t state = 12345;
     for (std::uint32_t i = 0; i < kPoints; ++i) {
         state = state * 1664525u + 1013904223u;
-        const double noise = static_cast<double>(state >> 24) - 128.0;
-        v[i] = static_cast<float>(100000.0 + 2000.0 * std::sin(i * 0.0005) + noise);
+        if (data == Data::Noise) {
+            v[i] = static_cast<float>(100000 + (state >> 16) % 4000);
+        } else {
+            // A noisy sine, as an ADC channel shows it.
+            const double noise = static_cast<double>(state >> 24) - 128.0;
+            v[i] = static_cast<float>(100000.0 + 2000.0 * std::sin(i * 0.0005) + noise);
+        }
     }
     return v;
 }
 
 class Fixture {
 public:
-    Fixture()
+    explicit Fixture(Data data)
     {
-        const std::vector<float> values = Samples();
+        const std::vector<float> values = Samples(data);
         plot_.resize(kWidth, kHeight);
         plot_.SetRange(0, kPoints * kTimeStep, "x");
         plot_.SetAxisLabel(QStringLiteral("Unint:100uS"), "x");
         auto* series = new QLineSeries;
+        // The plot's own curve pen: one pixel wide, whatever the scale.
+        QPen pen(qm::viewer::PlotColours::kCurve);
+        pen.setWidth(0);
+        series->setPen(pen);
         QList<QPointF> points;
         points.reserve(static_cast<qsizetype>(kPoints));
         for (std::uint32_t i = 0; i < kPoints; ++i) {
@@ -93,7 +119,7 @@ public:
     }
 
     const QImage& image() const { return image_; }
-    // Pixels of neither the background nor the white labels: both draw a curve.
+    // Pixels in the curve's colour.
     int chartPixels() const { return chartPixels_; }
     int ourPixels() const { return ourPixels_; }
 
@@ -101,10 +127,8 @@ public:
     {
         int n = 0;
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) {
-                const QRgb c = image.pixel(x, y);
-                n += c != qRgb(0, 0, 0) && c != qRgb(255, 255, 255);
-            }
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) == qm::viewer::PlotColours::kCurve.rgb();
         return n;
     }
 
@@ -116,11 +140,6 @@ private:
     int ourPixels_ = 0;
 };
 
-Fixture* gFixture = nullptr;
-std::vector<double> gOurMs;
-std::vector<double> gChartMs;
-std::vector<double> gRatios;
-
 // Processor time of this thread: both draw on this thread alone, and on a
 // shared machine the wall clock also counts the other programs' turns.
 double ThreadCpuMs()
@@ -129,6 +148,56 @@ double ThreadCpuMs()
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
+
+// A plot that keeps receiving dense noise, the view following the data.
+class Stream {
+public:
+    Stream()
+    {
+        plot_.resize(kWidth, kHeight);
+        plot_.SetRange(0, kPoints, "x");
+        plot_.show();
+        Refill();
+    }
+
+    // Processor time of one frame after a batch of new samples.
+    double FrameMs()
+    {
+        if (next_ + kBatch >= kPoints - 1)
+            Refill();
+        Append(kBatch);
+        const double start = ThreadCpuMs();
+        const QImage image = plot_.RenderFrame();
+        const double ms = ThreadCpuMs() - start;
+        benchmark::DoNotOptimize(image.constBits());
+        return ms;
+    }
+
+private:
+    static constexpr std::uint32_t kBatch = kPoints / 100;
+
+    void Refill()
+    {
+        plot_.ClearData();
+        next_ = 0;
+        Append(kPoints / 2);
+    }
+    void Append(std::uint32_t n)
+    {
+        for (std::uint32_t i = 0; i < n; ++i, ++next_) {
+            state_ = state_ * 1664525u + 1013904223u;
+            plot_.AddPoint(next_ * kTimeStep, static_cast<float>(100000 + (state_ >> 16) % 4000));
+        }
+    }
+
+    qm::viewer::CDataShow plot_;
+    std::uint32_t next_ = 0;
+    std::uint32_t state_ = 99;
+};
+
+Fixture* gFixtures[2] = {};
+Stream* gStream = nullptr;
+std::optional<qm::benchmarks::RoundTable> gRounds[3];
 
 template <typename Fn>
 double MsPerFrame(int frames, Fn&& frame)
@@ -141,40 +210,52 @@ double MsPerFrame(int frames, Fn&& frame)
 
 void BM_PlotFrameFullRing(benchmark::State& state)
 {
+    Fixture& f = *gFixtures[state.range(0)];
     for (auto _ : state) {
-        gFixture->OurFrame();
-        benchmark::DoNotOptimize(gFixture->image().constBits());
+        f.OurFrame();
+        benchmark::DoNotOptimize(f.image().constBits());
     }
 }
-BENCHMARK(BM_PlotFrameFullRing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlotFrameFullRing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_QtChartsFrameFullRing(benchmark::State& state)
 {
+    Fixture& f = *gFixtures[state.range(0)];
     for (auto _ : state) {
-        gFixture->ChartFrame();
-        benchmark::DoNotOptimize(gFixture->image().constBits());
+        f.ChartFrame();
+        benchmark::DoNotOptimize(f.image().constBits());
     }
 }
-BENCHMARK(BM_QtChartsFrameFullRing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtChartsFrameFullRing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Each iteration is one round: our frames, then the anchor's, back to back.
+// Each iteration is one round: for each data set, our frames then the
+// anchor's, back to back.
 void BM_PlotFrameVsQtChartsRounds(benchmark::State& state)
 {
+    for (int d = 0; d < 2; ++d) {
+        gRounds[d].emplace(std::string("plot frame, ") + NameOf(static_cast<Data>(d)) +
+                               ", processor time per frame", "ms", "Qt Charts");
+    }
+    gRounds[2].emplace("plot frame, dense noise streaming, processor time per frame", "ms", "Qt Charts");
+    gRounds[0]->Begin();
     for (auto _ : state) {
-        const double ours = MsPerFrame(40, [] { gFixture->OurFrame(); });
-        const double charts = MsPerFrame(5, [] { gFixture->ChartFrame(); });
-        gOurMs.push_back(ours);
-        gChartMs.push_back(charts);
-        gRatios.push_back(ours / charts);
+        double noiseCharts = 0;
+        for (int d = 0; d < 2; ++d) {
+            Fixture& f = *gFixtures[d];
+            const double ours = MsPerFrame(40, [&] { f.OurFrame(); });
+            const double charts = MsPerFrame(5, [&] { f.ChartFrame(); });
+            gRounds[d]->Add(ours, charts, NameOf(static_cast<Data>(d)));
+            if (d == 0)
+                noiseCharts = charts;
+        }
+        double streaming = 0;
+        constexpr int kFrames = 40;
+        for (int i = 0; i < kFrames; ++i)
+            streaming += gStream->FrameMs();
+        gRounds[2]->Add(streaming / kFrames, noiseCharts, "dense noise streaming");
     }
 }
 BENCHMARK(BM_PlotFrameVsQtChartsRounds)->Iterations(9)->Unit(benchmark::kMillisecond);
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
 
 } // namespace
 
@@ -184,16 +265,19 @@ int main(int argc, char** argv)
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Fixture fixture;
-    gFixture = &fixture;
+    Fixture noise(Data::Noise);
+    Fixture sine(Data::Sine);
+    Stream stream;
+    gFixtures[0] = &noise;
+    gFixtures[1] = &sine;
+    gStream = &stream;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("drawn pixels: ours %d, Qt Charts %d\n", fixture.ourPixels(), fixture.chartPixels());
-    if (!gRatios.empty()) {
-        std::printf("plot frame, %u points in %dx%d, processor time: ours %.3f ms (median of %zu rounds), Qt Charts %.3f ms\n", kPoints,
-                    kWidth, kHeight, Median(gOurMs), gOurMs.size(), Median(gChartMs));
-        std::printf("ratio ours/Qt Charts: min %.4f median %.4f\n", *std::min_element(gRatios.begin(), gRatios.end()),
-                    Median(gRatios));
-    }
+    std::printf("%u points in %dx%d; pixels in the curve colour: dense noise ours %d, Qt Charts %d; noisy sine ours %d, "
+                "Qt Charts %d\n",
+                kPoints, kWidth, kHeight, noise.ourPixels(), noise.chartPixels(), sine.ourPixels(), sine.chartPixels());
+    for (auto& rounds : gRounds)
+        if (rounds)
+            rounds->End();
     return 0;
 }

@@ -1,33 +1,39 @@
-// Stream link throughput, producer to the main view, against the protocol's
-// own limit on this machine, measured in the same run.
+// Stream link throughput inside one process: the producer's link code on a
+// thread of its own, and the viewer's whole way to the main dialog, against
+// the bare handshake, interleaved round by round.
 //
 // Real path: the substitute producer's link code writes sample records; the
-// viewer's receive thread copies them out, the process thread decodes them,
-// the decoded flushes cross to the window thread in queued calls, and the
-// main dialog (shown on the offscreen platform) takes every sample through
-// its per-sample entry point, where it is counted.
+// viewer's receive thread copies each one out through the object's
+// descriptor, the process thread decodes it, the decoded flushes cross to
+// the window thread, and the "ENOB View" dialog (shown on the offscreen
+// platform) feeds the grid, the record store and the plots. A trial ends
+// when the last sample has reached the dialog's entry point; it counts only
+// when every sample arrived there once and in order, and the grid, the
+// store and both plots hold every sample of the run that is open at its end.
 //
 // Anchor: the same producer code and the same handshake (copy event, mutex,
-// copy out, empty event) with a consumer thread that does nothing else.
+// copy out of the mapping, empty event) with a thread that does nothing
+// else, at its best: copying straight out of a mapping of its own.
 //
-// Each round sends the same number of records along both, one after the
-// other (the order alternating), and the round's ratio is the anchor's time
-// over the real path's, i.e. samples per second reaching the view against
-// samples per second the bare handshake carries. Every record is stamped
-// 60 ms after the one before on its channel, so each is a decoder flush of
-// its own: the most flushes the decoder can be made to do. A round counts
-// only when every sample arrived, once and in order.
+// Each round runs both with both ends on one CPU and with the producer on
+// one CPU and the consumer (the bare thread, or all the viewer's threads) on
+// another, and compares the better trial of each side. The CPUs are the
+// first two the program may use (taskset -c A,B), or QM_BENCH_CPUS=A,B.
+//
+//   viewer_link_bench [1|100]     samples per record; both when not given
+//   QM_LINK_ROUNDS=N              rounds per size (12)
+#include "benchmarks/link_bench_support.h"
 #include "tools/producer/stream_producer.h"
 #include "viewer/app/dlg_enob_view.h"
+#include "viewer/dialogs/dlg_curve_display.h"
+#include "viewer/dialogs/dlg_enob_grid.h"
+#include "viewer/plot/data_show.h"
 #include "viewer/link/enob_app.h"
 #include "viewer/link/named_objects.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,31 +42,37 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using namespace qm::bench;
 using qm::viewer::LinkMessagePtr;
 using qm::viewer::LinkNames;
 
-constexpr int kRounds = 12;
-constexpr auto kRoundTarget = 300ms; // length of a bare round; the real path's 10 ms batching tick is small beside it
-constexpr int kChannels = 2;
+constexpr auto kTrialLimit = 60s;
+
+double ThreadCpuSeconds()
+{
+    timespec ts {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 LinkNames UniqueNames(const char* what)
 {
-    static int counter = 0;
-    return LinkNames::WithPrefix("qmbench" + std::to_string(::getpid()) + "_" + what + std::to_string(counter++) + "_");
+    return LinkNames::WithPrefix("qmbench" + std::to_string(::getpid()) + "_" + what + "_");
 }
 
 qm::tools::ProducerSizes Sizes()
@@ -70,31 +82,25 @@ qm::tools::ProducerSizes Sizes()
     return s;
 }
 
-// `count` records of `perMessage` samples, channels taking turns, values
-// counting up per channel from `firstValue`, stamps 60 ms apart per channel.
-std::vector<LinkMessagePtr> Records(int count, int perMessage, std::uint32_t& stamp, std::int32_t (&next)[kChannels])
+// Writes every record on a thread pinned to the producer's CPU; the time the
+// first write began.
+std::optional<Clock::time_point> SendAll(qm::tools::StreamProducer& producer, const RoundRecords& round, int cpu,
+    std::thread& writer)
 {
-    std::vector<LinkMessagePtr> out;
-    out.reserve(static_cast<std::size_t>(count));
-    std::vector<std::int32_t> values(static_cast<std::size_t>(perMessage));
-    for (int m = 0; m < count; ++m) {
-        const int channel = m % kChannels;
-        for (auto& v : values)
-            v = next[channel]++;
-        if (channel == 0)
-            stamp += 60;
-        out.push_back(qm::tools::MakeSamplesMessage(static_cast<std::uint8_t>(channel), values.data(), values.size(),
-            stamp));
-    }
-    return out;
-}
-
-bool SendAll(qm::tools::StreamProducer& producer, const std::vector<LinkMessagePtr>& records)
-{
-    for (const auto& r : records)
-        if (!producer.Send(*r, 10s))
-            return false;
-    return true;
+    std::optional<Clock::time_point> begin;
+    std::atomic<bool> started {false};
+    writer = std::thread([&producer, &round, cpu, &begin, &started] {
+        ::pthread_setname_np(::pthread_self(), "producer");
+        PinThisThread(cpu);
+        begin = Clock::now();
+        started.store(true);
+        for (const auto& r : round.records)
+            if (!producer.Send(*r, 10s))
+                return;
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    return begin;
 }
 
 // The main dialog, counting at its entry point and checking the order.
@@ -102,32 +108,40 @@ class CountingView final : public qm::viewer::CDlgENOBView {
 public:
     using CDlgENOBView::CDlgENOBView;
 
-    void OnLiveSample(std::int32_t value, std::int32_t time, int channel) override
+    void OnLiveFlushes(const qm::viewer::LiveFlushes& flushes) override
     {
-        CDlgENOBView::OnLiveSample(value, time, channel);
-        if (channel < 0 || channel >= kChannels || value != next_[channel]++)
-            inOrder_ = false;
-        if (++count_ == target_) {
+        const double cpuBefore = ThreadCpuSeconds();
+        CDlgENOBView::OnLiveFlushes(flushes);
+        intakeSeconds_ += ThreadCpuSeconds() - cpuBefore;
+        flushes.ForEachRun([&](int channel, std::span<const qm::viewer::LiveSample> run) {
+            if (channel < 0 || channel >= kStreamChannels) {
+                inOrder_ = false;
+                return;
+            }
+            for (const auto& s : run)
+                inOrder_ = inOrder_ && s.value == StreamValue(channel, next_[channel]++);
+        });
+        count_ += static_cast<std::int64_t>(flushes.samples.size());
+        if (count_ >= target_ && loop_) {
             reachedAt_ = Clock::now();
-            if (loop_)
-                loop_->quit();
+            loop_->quit();
         }
     }
     void OnRunStart(std::uint8_t speedClass) override
     {
         CDlgENOBView::OnRunStart(speedClass);
-        started_ = true;
+        ++runStarts_;
     }
 
     // Runs the window thread's event loop until `target` samples in all have
-    // arrived (or a generous bound passed); the time the last one arrived.
+    // arrived (or the limit passed); the time the last one arrived.
     std::optional<Clock::time_point> RunUntil(std::int64_t target)
     {
         target_ = target;
         if (count_ < target_) {
             QEventLoop loop;
             loop_ = &loop;
-            QTimer::singleShot(60s, &loop, &QEventLoop::quit);
+            QTimer::singleShot(kTrialLimit, &loop, &QEventLoop::quit);
             loop.exec();
             loop_ = nullptr;
         }
@@ -135,32 +149,24 @@ public:
             return std::nullopt;
         return reachedAt_;
     }
-    bool started() const { return started_; }
     bool inOrder() const { return inOrder_; }
+    // Processor time the dialog's intake of samples took so far.
+    double intakeSeconds() const { return intakeSeconds_; }
     std::int64_t count() const { return count_; }
-    // Queued calls the window thread has run for this dialog.
-    std::uint64_t queuedCalls() const { return queuedCalls_; }
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::MetaCall)
-            ++queuedCalls_;
-        return CDlgENOBView::event(e);
-    }
+    int runStarts() const { return runStarts_; }
 
 private:
     std::int64_t count_ = 0;
     std::int64_t target_ = -1;
-    std::int32_t next_[kChannels] = {};
-    bool started_ = false;
+    std::int32_t next_[kStreamChannels] = {};
     bool inOrder_ = true;
-    std::uint64_t queuedCalls_ = 0;
+    int runStarts_ = 0;
+    double intakeSeconds_ = 0;
     QEventLoop* loop_ = nullptr;
     Clock::time_point reachedAt_;
 };
 
-// The real application path, kept open across the rounds of one argument.
+// The real application path, kept open across the rounds of one size.
 class RealPath {
 public:
     RealPath() : producer_(UniqueNames("real"), Sizes()), app_(clock_, producer_.names())
@@ -169,15 +175,6 @@ public:
         view_ = std::make_unique<CountingView>(&app_);
         view_->show();
         ok_ = ok_ && app_.OpenLink();
-        if (!ok_)
-            return;
-        std::thread start([&] { producer_.Send(*qm::tools::MakeRunStartMessage(5, qm::viewer::MonotonicTickMs()), 10s); });
-        const auto deadline = Clock::now() + 20s;
-        while (!view_->started() && Clock::now() < deadline)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        start.join();
-        ok_ = view_->started();
-        stamp_ = qm::viewer::MonotonicTickMs() + 1000000u;
     }
     ~RealPath()
     {
@@ -186,59 +183,55 @@ public:
     }
     bool ok() const { return ok_; }
 
-    // Seconds for `count` records from the first write to the last sample in
-    // the view; nothing when a sample was lost, repeated or out of order.
-    std::optional<double> Round(int count, int perMessage)
+    // Seconds from the first write to the last sample in the dialog; nothing
+    // (and `fault` says why) when a sample was lost, repeated or reordered or
+    // a consumer missed one.
+    std::optional<double> Trial(const RoundRecords& round, const CpuPair& cpus, Placement placement, std::string& fault)
     {
-        const auto records = Records(count, perMessage, stamp_, next_);
-        expected_ += static_cast<std::int64_t>(count) * perMessage;
-        const std::uint64_t handOversBefore = view_->queuedCalls();
-        const std::uint64_t batchesBefore = app_.processThread()->batches();
-        Clock::time_point begin;
-        bool sent = false;
-        std::thread writer([&] {
-            begin = Clock::now();
-            sent = SendAll(producer_, records);
-            writtenAt = Clock::now();
-        });
-        const long switchesBefore = MainSwitches();
+        PinProcess(0, ConsumerCpu(cpus, placement));
+        const ThreadUses before = DetailWanted() ? ReadThreadUse(0) : ThreadUses {};
+        const double intakeBefore = view_->intakeSeconds();
+        expected_ += round.samples;
+        std::thread writer;
+        const auto begin = SendAll(producer_, round, cpus.producer, writer);
         const auto end = view_->RunUntil(expected_);
-        lastMainSwitches = MainSwitches() - switchesBefore;
         writer.join();
         // Anything past the expected count would be a duplicate: let it show.
         QCoreApplication::processEvents();
-        if (!sent || !end || view_->count() != expected_ || !view_->inOrder())
+        if (DetailWanted()) {
+            PrintThreadUse(PlacementName(placement), before, ReadThreadUse(0), static_cast<int>(round.records.size()));
+            std::printf("    of which the dialog's intake of samples %.2f us a record\n",
+                (view_->intakeSeconds() - intakeBefore) * 1e6 / static_cast<double>(round.records.size()));
+        }
+        if (!end || view_->count() != expected_ || !view_->inOrder()) {
+            fault = "samples were lost, repeated or reordered on the way to the dialog";
             return std::nullopt;
-        lastHandOvers = view_->queuedCalls() - handOversBefore;
-        lastWriteSeconds = std::chrono::duration<double>(writtenAt - begin).count();
-        lastBatches = app_.processThread()->batches() - batchesBefore;
-        return std::chrono::duration<double>(*end - begin).count();
+        }
+        if (!ConsumersHoldTheLastRun(round)) {
+            fault = "the grid, the record store or a plot missed samples of the run";
+            return std::nullopt;
+        }
+        return std::chrono::duration<double>(*end - *begin).count();
     }
-
-    std::uint64_t lastHandOvers = 0;
-    long lastMainSwitches = 0;
-    static long MainSwitches()
-    {
-        std::ifstream in("/proc/thread-self/status");
-        std::string line;
-        long total = 0;
-        while (std::getline(in, line))
-            if (line.find("ctxt_switches") != std::string::npos)
-                total += std::atol(line.substr(line.find(':') + 1).c_str());
-        return total;
-    }
-    double lastWriteSeconds = 0;
-    Clock::time_point writtenAt;
-    std::uint64_t lastBatches = 0;
 
 private:
+    bool ConsumersHoldTheLastRun(const RoundRecords& round)
+    {
+        const std::int64_t run = round.lastRun[0] + round.lastRun[1];
+        const auto plotted = [&](int channel) {
+            return static_cast<std::int64_t>(view_->curveDialog()->plot(channel)->WithView(
+                [](const qm::viewer::PlotView& v) { return v.points().count; }));
+        };
+        return static_cast<std::int64_t>(view_->gridDialog()->values().Count()) == run
+            && static_cast<std::int64_t>(view_->curveDialog()->liveStore().Count()) == run
+            && plotted(0) == round.lastRun[0] && plotted(1) == round.lastRun[1];
+    }
+
     qm::platform::SystemClock clock_;
     qm::tools::StreamProducer producer_;
     qm::viewer::CENOBApp app_;
     std::unique_ptr<CountingView> view_;
     bool ok_ = false;
-    std::uint32_t stamp_ = 0;
-    std::int32_t next_[kChannels] = {};
     std::int64_t expected_ = 0;
 };
 
@@ -252,50 +245,63 @@ public:
         copy_ = qm::viewer::NamedEvent::Open(n.dcCopyEvent);
         empty_ = qm::viewer::NamedEvent::Open(n.dcEmptyEvent);
         mutex_ = qm::viewer::NamedMutex::Open(n.dcMutex);
-        mapping_ = qm::viewer::SharedMapping::Open(n.dcMapping);
+        const int fd = ::shm_open(qm::viewer::PosixObjectName(n.dcMapping).c_str(), O_RDWR, 0);
+        if (fd >= 0) {
+            void* p = ::mmap(nullptr, Sizes().toViewer, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            ::close(fd);
+            mapping_ = p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
+        }
         ok_ = ok_ && copy_ && empty_ && mutex_ && mapping_;
         if (ok_)
             consumer_ = std::thread([this] { Consume(); });
+        while (ok_ && consumerTid_.load() == 0)
+            std::this_thread::yield();
     }
     ~BarePath()
     {
         stop_.store(true);
         if (consumer_.joinable())
             consumer_.join();
+        if (mapping_)
+            ::munmap(mapping_, Sizes().toViewer);
         producer_.Remove();
     }
     bool ok() const { return ok_; }
 
-    std::optional<double> Round(int count, int perMessage)
+    std::optional<double> Trial(const RoundRecords& round, const CpuPair& cpus, Placement placement)
     {
-        const auto records = Records(count, perMessage, stamp_, next_);
-        const std::uint64_t target = taken_.load() + static_cast<std::uint64_t>(count);
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(ConsumerCpu(cpus, placement), &set);
+        ::sched_setaffinity(consumerTid_.load(), sizeof set, &set);
+        const std::uint64_t target = taken_.load() + round.records.size();
         {
             std::lock_guard lock(doneMutex_);
             reached_ = false;
         }
         target_.store(target);
-        Clock::time_point begin;
-        bool sent = false;
-        std::thread writer([&] {
-            begin = Clock::now();
-            sent = SendAll(producer_, records);
-        });
+        const ThreadUses before = DetailWanted() ? ReadThreadUse(0) : ThreadUses {};
+        std::thread writer;
+        const auto begin = SendAll(producer_, round, cpus.producer, writer);
         writer.join();
+        if (DetailWanted())
+            PrintThreadUse(PlacementName(placement), before, ReadThreadUse(0), static_cast<int>(round.records.size()));
         {
-            // Blocks like the window thread does, so that it takes no core from the two sides.
+            // Blocks like the window thread does, so that it takes no CPU from the two sides.
             std::unique_lock lock(doneMutex_);
-            if (!done_.wait_for(lock, 60s, [&] { return reached_; }))
+            if (!done_.wait_for(lock, kTrialLimit, [&] { return reached_; }))
                 return std::nullopt;
         }
-        if (!sent || taken_.load() != target)
+        if (taken_.load() != target)
             return std::nullopt;
-        return std::chrono::duration<double>(reachedAt_ - begin).count();
+        return std::chrono::duration<double>(reachedAt_ - *begin).count();
     }
 
 private:
     void Consume()
     {
+        ::pthread_setname_np(::pthread_self(), "bare consumer");
+        consumerTid_.store(::gettid());
         std::vector<std::uint8_t> copy(Sizes().toViewer);
         while (!stop_.load(std::memory_order_relaxed)) {
             if (!copy_->Wait(50ms))
@@ -303,13 +309,14 @@ private:
             copy_->Reset();
             if (!mutex_->Lock(2000ms))
                 continue;
-            const std::size_t length = qm::viewer::ReadLe16(mapping_->data() + 6);
-            std::memcpy(copy.data(), mapping_->data(), qm::viewer::kLinkHeaderSize + length);
+            const std::size_t length = qm::viewer::ReadLe16(mapping_ + qm::viewer::link_offset::kLength);
+            std::memcpy(copy.data(), mapping_, qm::viewer::kLinkHeaderSize + length);
             mutex_->Unlock();
             empty_->Set();
             if (taken_.fetch_add(1) + 1 == target_.load()) {
+                const auto now = Clock::now();
                 std::lock_guard lock(doneMutex_);
-                reachedAt_ = Clock::now();
+                reachedAt_ = now;
                 reached_ = true;
                 done_.notify_all();
             }
@@ -320,99 +327,32 @@ private:
     std::unique_ptr<qm::viewer::NamedEvent> copy_;
     std::unique_ptr<qm::viewer::NamedEvent> empty_;
     std::unique_ptr<qm::viewer::NamedMutex> mutex_;
-    std::unique_ptr<qm::viewer::SharedMapping> mapping_;
+    std::uint8_t* mapping_ = nullptr;
     bool ok_ = false;
     std::thread consumer_;
+    std::atomic<pid_t> consumerTid_ {0};
     std::atomic<bool> stop_ {false};
     std::atomic<std::uint64_t> taken_ {0};
-    std::atomic<std::uint64_t> target_ {0};
     std::mutex doneMutex_;
     std::condition_variable done_;
+    std::atomic<std::uint64_t> target_ {0};
     Clock::time_point reachedAt_; // guarded by doneMutex_
-    bool reached_ = false;        // guarded by doneMutex_
-    std::uint32_t stamp_ = 0;
-    std::int32_t next_[kChannels] = {};
+    bool reached_ = false;         // guarded by doneMutex_
 };
 
-std::map<int, std::vector<double>> gRatios; // per samples-per-message
-
-double Median(std::vector<double> v)
+bool RunSize(int perRecord, int rounds, const CpuPair& cpus)
 {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
-void BM_LinkToViewAgainstBareHandshake(benchmark::State& state)
-{
-    const int perMessage = static_cast<int>(state.range(0));
     BarePath bare;
     RealPath real;
     if (!bare.ok() || !real.ok()) {
-        state.SkipWithError("cannot set up the link objects or the viewer");
-        return;
+        std::fprintf(stderr, "viewer_link_bench: cannot set up the link objects or the viewer\n");
+        return false;
     }
-    // Records per round: as many as the bare handshake carries in the target
-    // time, at the better of two tries (a busy machine slows one down).
-    int count = 2000;
-    double fastest = 0;
-    for (int i = 0; i < 2; ++i)
-        if (auto t = bare.Round(count, perMessage); t && (fastest == 0 || *t < fastest))
-            fastest = *t;
-    if (fastest > 0)
-        count = std::clamp(static_cast<int>(count * (std::chrono::duration<double>(kRoundTarget).count() / fastest)),
-            500, 200000);
-    count -= count % kChannels;
-
-    std::vector<double> ratios;
-    double handOvers = 0;
-    double batches = 0;
-    double bareSeconds = 0;
-    int round = 0;
-    for (auto _ : state) {
-        std::optional<double> r;
-        std::optional<double> b;
-        if (round++ % 2 == 0) {
-            r = real.Round(count, perMessage);
-            b = bare.Round(count, perMessage);
-        } else {
-            b = bare.Round(count, perMessage);
-            r = real.Round(count, perMessage);
-        }
-        if (!r || !b) {
-            state.SkipWithError(!r ? "samples were lost, repeated or reordered on the way to the view"
-                                   : "the bare handshake lost records");
-            return;
-        }
-        state.SetIterationTime(*r);
-        ratios.push_back(*b / *r);
-        // QM_BENCH_ROUNDS=1 shows each round (how much of the real path's time
-        // the handshake itself took, and how much came after it).
-        if (std::getenv("QM_BENCH_ROUNDS"))
-            std::fprintf(stderr, "round %d: records written in %.1f ms, all samples in the view at %.1f ms; bare %.1f ms; "
-                                 "%llu window calls, %llu process wake-ups, %ld window-thread switches\n",
-                round, real.lastWriteSeconds * 1e3, *r * 1e3, *b * 1e3,
-                static_cast<unsigned long long>(real.lastHandOvers), static_cast<unsigned long long>(real.lastBatches), real.lastMainSwitches);
-        handOvers += static_cast<double>(real.lastHandOvers);
-        batches += static_cast<double>(real.lastBatches);
-        bareSeconds += *b;
-    }
-    const double rounds = static_cast<double>(ratios.size());
-    state.SetItemsProcessed(static_cast<std::int64_t>(rounds * count * perMessage));
-    state.counters["records_per_round"] = count;
-    state.counters["bare_samples_per_s"] = rounds * count * perMessage / bareSeconds;
-    state.counters["process_wakeups_per_round"] = batches / rounds;
-    state.counters["window_calls_per_round"] = handOvers / rounds;
-    state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
-    state.counters["ratio_median"] = Median(ratios);
-    gRatios[perMessage] = ratios;
+    return RunRounds("viewer_link_bench", "viewer link (in one process, to the dialog) / bare handshake", perRecord,
+        rounds, [&](bool isReal, Placement placement, const RoundRecords& records, std::string& fault) {
+            return isReal ? real.Trial(records, cpus, placement, fault) : bare.Trial(records, cpus, placement);
+        });
 }
-BENCHMARK(BM_LinkToViewAgainstBareHandshake)
-    ->Arg(1)
-    ->Arg(100)
-    ->Iterations(kRounds)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -421,17 +361,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (const auto& [perMessage, ratios] : gRatios) {
-        if (ratios.empty())
-            continue;
-        std::printf("viewer link / bare handshake, %d sample%s per record, %zu rounds: min %.2f  median %.2f\n",
-            perMessage, perMessage == 1 ? "" : "s", ratios.size(), *std::min_element(ratios.begin(), ratios.end()),
-            Median(ratios));
-    }
-    return 0;
+    ::pthread_setname_np(::pthread_self(), "window");
+    const auto options = ReadBenchOptions("viewer_link_bench", argc, argv);
+    if (!options)
+        return 2;
+    bool ok = true;
+    for (int perRecord : options->sizes)
+        ok = RunSize(perRecord, options->rounds, options->cpus) && ok;
+    std::printf("load average at the end: %s\n", LoadAverage().c_str());
+    return ok ? 0 : 1;
 }

@@ -548,7 +548,7 @@ void TAnxADC::ReCalADC()
     if (n <= 0)
         return;
     // After a pair capture its ADC codes are the samples of the moment.
-    const std::vector<double>& codes = lastWasPair_ ? capture_.AdcCodes : capture_.KeptCodes;
+    const auto& codes = lastWasPair_ ? capture_.AdcCodes : capture_.KeptCodes;
     const auto averaging = AverageBlocks(std::span<const double>(codes.data(), static_cast<std::size_t>(n)),
                                          AveragingFactorForItem(CMAVR->currentIndex()), scaleFor(EREFV->text()));
     if (!averaging)
@@ -731,7 +731,7 @@ void TAnxADC::CollectSettings(QmSettings& s) const
     s.TemperatureChannel = ChTemper->isChecked();
 }
 
-std::vector<double> TAnxADC::pairChannel(const std::vector<double>& codes) const
+std::vector<double> TAnxADC::pairChannel(std::span<const double> codes) const
 {
     const auto n = static_cast<std::size_t>(std::clamp(capture_.KeptCount, 0, kMaxSamples));
     return std::vector<double>(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(std::min(n, codes.size())));

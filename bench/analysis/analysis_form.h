@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include <QString>
 
@@ -164,7 +165,7 @@ private:
     void setStatus(int panel, const std::string& text);
 
     std::unique_ptr<FormCaptureLink> link_;
-    std::vector<double> pairChannel(const std::vector<double>& codes) const;
+    std::vector<double> pairChannel(std::span<const double> codes) const;
 
     AdcCapture capture_;
     bool lastWasPair_ = false;

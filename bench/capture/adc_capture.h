@@ -7,6 +7,7 @@
 #include "bench/core/bench_context.h"
 #include "bench/core/bench_limits.h"
 #include "bench/core/chip_definition.h"
+#include "platform/zero_pages.h"
 
 #include <array>
 #include <cstdint>
@@ -73,9 +74,9 @@ public:
     AdcCaptureOptions options;
 
     // Capture fields (the analysis form reads them after a capture).
-    std::vector<double> KeptCodes = std::vector<double>(kKeptCapacity, 0.0);
-    std::vector<double> AdcCodes = std::vector<double>(kMaxSamples, 0.0);
-    std::vector<double> TempCodes = std::vector<double>(kMaxSamples, 0.0);
+    platform::ZeroPagesVector<double> KeptCodes = platform::ZeroPagesVector<double>(kKeptCapacity);
+    platform::ZeroPagesVector<double> AdcCodes = platform::ZeroPagesVector<double>(kMaxSamples);
+    platform::ZeroPagesVector<double> TempCodes = platform::ZeroPagesVector<double>(kMaxSamples);
     std::int32_t KeptCount = 0;
     bool Stopped = true;
     // The last capture ended because the chip or the adapter stopped

@@ -60,8 +60,12 @@ double PeakToPeakCounts(std::span<const double> values, double divisor, double f
     if (values.empty())
         return 1.0;
     const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
-    const double vpp =
-        std::fabs(RoundHalfEven(*highest * factor / divisor) - RoundHalfEven(*lowest * factor / divisor));
+    return PeakToPeakOfExtremes(*lowest, *highest, divisor, factor);
+}
+
+double PeakToPeakOfExtremes(double lowest, double highest, double divisor, double factor)
+{
+    const double vpp = std::fabs(RoundHalfEven(highest * factor / divisor) - RoundHalfEven(lowest * factor / divisor));
     return vpp == 0.0 ? 1.0 : vpp;
 }
 

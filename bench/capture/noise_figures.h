@@ -73,6 +73,8 @@ inline double ShiftedValue(double code, double divisor)
 // divided by D: |round(max / D) - round(min / D)|, at least 1. No value at
 // all also gives 1 (there is no spread to show).
 double PeakToPeakCounts(std::span<const double> values, double divisor, double factor = 1.0);
+// The same from the lowest and the highest value.
+double PeakToPeakOfExtremes(double lowest, double highest, double divisor, double factor = 1.0);
 
 // bits - log2(rms) when rms > 0, else bits.
 double EffectiveBits(double bits, double rms);

@@ -1,5 +1,7 @@
 #include "bench/capture/noise_statistics.h"
 
+#include "bench/capture/noise_moments.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,47 +10,29 @@ namespace {
 
 constexpr double kTemperatureFactor = 256.0;
 
-struct Moments {
-    double Mean = 0.0;
-    double Vrms = 0.0;
-    double Rms = 0.0; // around the mean
+// The moments of the values of the codes and their peak-to-peak count (the
+// extremes times the rule's factor over `vppDivisor`): by exact sums where
+// they give the same figures, else by the reference loops.
+struct SeriesFigures {
+    Moments Values;
+    double VppCounts = 1.0;
 };
 
-// Mean, root mean square and RMS around the mean of the values transform(i).
-// The sum is kept in double and the sum of squares in extended precision, as
-// the capture keeps its running sums; the squared deviations are summed in
-// extended precision too, so full-scale codes over 65536 samples stay exact.
 template <class Transform>
-Moments MomentsOf(std::size_t n, Transform transform)
+SeriesFigures SeriesOf(std::span<const double> codes, const ValueRule& rule, double vppDivisor, Transform transform)
 {
-    Moments m;
-    if (n == 0)
-        return m;
-    double sum = 0.0;
-    long double squares = 0.0L;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double s = transform(i);
-        sum += s;
-        squares += static_cast<long double>(s) * s;
-    }
-    m.Mean = sum / static_cast<double>(n);
-    m.Vrms = static_cast<double>(std::sqrt(squares / static_cast<long double>(n)));
-    long double deviations = 0.0L;
-    for (std::size_t i = 0; i < n; ++i) {
-        const long double d = static_cast<long double>(transform(i)) - m.Mean;
-        deviations += d * d;
-    }
-    m.Rms = static_cast<double>(std::sqrt(deviations / static_cast<long double>(n)));
-    return m;
+    if (const auto exact = WholeValueMoments(codes, rule))
+        return {exact->Values, PeakToPeakOfExtremes(exact->LowestCode, exact->HighestCode, vppDivisor, rule.Factor)};
+    return {ExtendedMoments(codes.size(), transform), PeakToPeakCounts(codes, vppDivisor, rule.Factor)};
 }
 
-NoiseFigures FiguresOf(const Moments& m, double vppCounts, double bits, double referenceVolts, double fullScale)
+NoiseFigures FiguresOf(const SeriesFigures& s, double bits, double referenceVolts, double fullScale)
 {
     NoiseFigures f;
-    f.Mean = m.Mean;
-    f.Vrms = m.Vrms;
-    f.RmsCounts = m.Rms;
-    f.VppCounts = vppCounts;
+    f.Mean = s.Values.Mean;
+    f.Vrms = s.Values.Vrms;
+    f.RmsCounts = s.Values.Rms;
+    f.VppCounts = s.VppCounts;
     CompleteFigures(f, bits, referenceVolts, fullScale);
     return f;
 }
@@ -59,10 +43,10 @@ NoiseFigures SingleChannelStatistics(std::span<const double> codes, const NoiseS
 {
     const double d = scale.divisor();
     const double factor = temperatureScaled ? kTemperatureFactor : 1.0;
-    const Moments m =
-        MomentsOf(codes.size(), [&](std::size_t i) { return ShiftedValue(codes[i], d) * factor; });
+    const SeriesFigures s =
+        SeriesOf(codes, {d, factor, true}, d, [&](std::size_t i) { return ShiftedValue(codes[i], d) * factor; });
     const double fullScale = temperatureScaled ? kTemperatureFullScale : scale.fullScale();
-    return FiguresOf(m, PeakToPeakCounts(codes, d, factor), scale.bits(), scale.ReferenceVolts, fullScale);
+    return FiguresOf(s, scale.bits(), scale.ReferenceVolts, fullScale);
 }
 
 PairFigures PairStatistics(std::span<const double> adcCodes, std::span<const double> tempCodes,
@@ -73,13 +57,15 @@ PairFigures PairStatistics(std::span<const double> adcCodes, std::span<const dou
     tempCodes = tempCodes.first(n);
     const double d = scale.divisor();
 
-    const Moments adc = MomentsOf(n, [&](std::size_t i) { return ShiftedValue(adcCodes[i], d); });
-    const Moments temp = MomentsOf(n, [&](std::size_t i) { return tempCodes[i] * kTemperatureFactor; });
+    const SeriesFigures adc =
+        SeriesOf(adcCodes, {d, 1.0, true}, d, [&](std::size_t i) { return ShiftedValue(adcCodes[i], d); });
+    // The temperature values are not shifted, but their peak-to-peak is divided by D.
+    const SeriesFigures temp = SeriesOf(tempCodes, {1.0, kTemperatureFactor, false}, d,
+                                        [&](std::size_t i) { return tempCodes[i] * kTemperatureFactor; });
 
     PairFigures out;
-    out.Adc = FiguresOf(adc, PeakToPeakCounts(adcCodes, d), scale.bits(), scale.ReferenceVolts, scale.fullScale());
-    out.Temperature = FiguresOf(temp, PeakToPeakCounts(tempCodes, d, kTemperatureFactor), kTemperatureBits,
-                                scale.ReferenceVolts, kTemperatureFullScale);
+    out.Adc = FiguresOf(adc, scale.bits(), scale.ReferenceVolts, scale.fullScale());
+    out.Temperature = FiguresOf(temp, kTemperatureBits, scale.ReferenceVolts, kTemperatureFullScale);
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "bench/core/chip_state.h"
 #include "bench/core/settings_record.h"
 #include "bench/core/link_busy.h"
+#include "platform/zero_pages.h"
 
 #include <array>
 #include <cstdint>
@@ -58,7 +59,7 @@ struct BenchState {
     // Held by every wait that handles events; link commands are refused meanwhile.
     LinkBusy Busy;
     // Signed conversion codes of the last capture, before the resolution shift.
-    std::vector<double> RawCodes = std::vector<double>(kMaxSamples, 0.0);
+    platform::ZeroPagesVector<double> RawCodes = platform::ZeroPagesVector<double>(kMaxSamples);
 };
 
 } // namespace qm::bench

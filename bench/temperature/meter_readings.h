@@ -3,8 +3,8 @@
 // its unit text for every plan row and step. Rows and steps are 1-based, as
 // the runs count them; index 0 holds nothing.
 #include "bench/core/bench_limits.h"
+#include "bench/temperature/row_allocated_table.h"
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -23,19 +23,19 @@ public:
     int steps() const { return steps_; }
     bool fits(int row, int step) const { return row >= 0 && row < planRows_ && step >= 0 && step < steps_; }
 
-    // Throw std::out_of_range outside the table.
-    double& Value(int row, int step) { return value_.at(index(row, step)); }
-    double Value(int row, int step) const { return value_.at(index(row, step)); }
-    std::string& UnitText(int row, int step) { return unitText_.at(index(row, step)); }
-    const std::string& UnitText(int row, int step) const { return unitText_.at(index(row, step)); }
+    // Throw std::out_of_range outside the table. Writing allocates the row;
+    // a row never written reads as 0 and an empty text.
+    double& Value(int row, int step) { return value_.at(row, step); }
+    double Value(int row, int step) const { return value_.at(row, step); }
+    std::string& UnitText(int row, int step) { return unitText_.at(row, step); }
+    const std::string& UnitText(int row, int step) const { return unitText_.at(row, step); }
+    int allocatedRows() const { return value_.allocatedRows() + unitText_.allocatedRows(); }
 
 private:
-    std::size_t index(int row, int step) const;
-
     int planRows_;
     int steps_;
-    std::vector<double> value_;
-    std::vector<std::string> unitText_;
+    RowAllocatedTable<double> value_;
+    RowAllocatedTable<std::string> unitText_;
 };
 
 // One record per meter, meters 0 to 5.

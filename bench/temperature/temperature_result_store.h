@@ -2,33 +2,26 @@
 // The temperature test's in-memory results: the plan values each row was
 // measured at and fourteen figure tables, copies of the result slots after
 // each step's capture. Rows and steps are 1-based; index 0 holds nothing.
-#include <array>
+// The tables' rows are allocated as a run first writes to them.
+#include "bench/temperature/row_allocated_table.h"
+
 #include <cstddef>
-#include <stdexcept>
-#include <string>
 #include <vector>
 
 namespace qm::bench {
 
 class TemperatureResultTable {
 public:
-    TemperatureResultTable(int planRows, int steps)
-        : planRows_(planRows < 0 ? 0 : planRows), steps_(steps < 0 ? 0 : steps),
-          cells_(static_cast<std::size_t>(planRows_) * static_cast<std::size_t>(steps_), 0.0) {}
+    TemperatureResultTable(int planRows, int steps) : cells_(planRows, steps, "result") {}
 
-    double& at(int row, int step) { return cells_.at(index(row, step)); }
-    double at(int row, int step) const { return cells_.at(index(row, step)); }
+    // Throw std::out_of_range outside the table. Writing allocates the row;
+    // a row never written reads as 0.
+    double& at(int row, int step) { return cells_.at(row, step); }
+    double at(int row, int step) const { return cells_.at(row, step); }
+    int allocatedRows() const { return cells_.allocatedRows(); }
 
 private:
-    std::size_t index(int row, int step) const {
-        if (row < 0 || row >= planRows_ || step < 0 || step >= steps_)
-            throw std::out_of_range("result outside the table: row " + std::to_string(row) + ", step " + std::to_string(step));
-        return static_cast<std::size_t>(row) * static_cast<std::size_t>(steps_) + static_cast<std::size_t>(step);
-    }
-
-    int planRows_;
-    int steps_;
-    std::vector<double> cells_;
+    RowAllocatedTable<double> cells_;
 };
 
 struct TemperatureResultStore {

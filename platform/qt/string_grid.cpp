@@ -141,18 +141,28 @@ void StringGrid::refreshCellKinds()
 
 void StringGrid::applyKind(QTableWidgetItem* cell, int col, int row) const
 {
+    // Only what differs is set: every change of an item that is in the grid
+    // is a model notification, and the grids re-apply the kinds of all their
+    // cells whenever their size or their fixed rows change.
     const bool fixed = col < fixedCols_ || row < fixedRows_;
-    if (fixed) {
-        cell->setFlags(Qt::ItemIsEnabled);
-        cell->setBackground(palette().button());
-        cell->setForeground(palette().buttonText());
-    } else {
-        Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled;
+    if (!fixed) {
+        flags |= Qt::ItemIsSelectable;
         if (editable_)
             flags |= Qt::ItemIsEditable;
+    }
+    if (cell->flags() != flags)
         cell->setFlags(flags);
-        cell->setData(Qt::BackgroundRole, QVariant());
-        cell->setData(Qt::ForegroundRole, QVariant());
+    if (fixed) {
+        if (cell->data(Qt::BackgroundRole) != QVariant(palette().button()))
+            cell->setBackground(palette().button());
+        if (cell->data(Qt::ForegroundRole) != QVariant(palette().buttonText()))
+            cell->setForeground(palette().buttonText());
+    } else {
+        if (cell->data(Qt::BackgroundRole).isValid())
+            cell->setData(Qt::BackgroundRole, QVariant());
+        if (cell->data(Qt::ForegroundRole).isValid())
+            cell->setData(Qt::ForegroundRole, QVariant());
     }
 }
 

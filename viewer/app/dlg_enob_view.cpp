@@ -106,14 +106,23 @@ QRect CDlgENOBView::PageArea() const
 
 // ---- entry points ----
 
+void CDlgENOBView::OnLiveFlushes(const LiveFlushes& flushes)
+{
+    if (flushes.samples.empty())
+        return;
+    liveSamples_.fetch_add(static_cast<std::int64_t>(flushes.samples.size()));
+    if (grid_)
+        grid_->AppendValues(flushes.samples);
+    if (curve_)
+        curve_->AppendLive(flushes);
+    lastLiveTime_.store(flushes.samples.back().time);
+}
+
 void CDlgENOBView::OnLiveSample(std::int32_t value, std::int32_t time, int channel)
 {
-    liveSamples_.fetch_add(1);
-    if (grid_)
-        grid_->AppendValue(value, channel);
-    if (curve_)
-        curve_->AppendLive(value, time, channel);
-    lastLiveTime_.store(time);
+    const LiveSample sample {value, time};
+    const LiveRun run {channel, 1};
+    OnLiveFlushes(LiveFlushes {std::span(&sample, 1), std::span(&run, 1)});
 }
 
 void CDlgENOBView::OnPlaybackSample(std::int32_t value, int channel)

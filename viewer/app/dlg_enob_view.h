@@ -45,8 +45,11 @@ public:
     CDlgENOBView(CENOBApp* app, platform::DialogService& dialogs, platform::Clock& clock, QWidget* parent = nullptr);
     ~CDlgENOBView() override;
 
-    // The stream's entry points.
-    virtual void OnLiveSample(std::int32_t value, std::int32_t time, int channel);
+    // The stream's entry points. Live samples come as whole hand-overs, each
+    // of them taken by the grid and the curve page at once.
+    virtual void OnLiveFlushes(const LiveFlushes& flushes);
+    // One live sample on its own.
+    void OnLiveSample(std::int32_t value, std::int32_t time, int channel);
     virtual void OnRunStart(std::uint8_t speedClass);
     virtual void OnRunEnd();
     virtual void SetFigures(const EnobFigures& figures);

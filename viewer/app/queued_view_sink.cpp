@@ -11,9 +11,28 @@ QueuedViewSink::QueuedViewSink(CDlgENOBView* view)
 {
 }
 
+void QueuedViewSink::Calls::clear()
+{
+    calls.clear();
+    samples.clear();
+    figures.clear();
+}
+
+std::size_t QueuedViewSink::Calls::capacity() const
+{
+    return samples.capacity();
+}
+
+void QueuedViewSink::Calls::AppendFrom(const Calls& other)
+{
+    calls.insert(calls.end(), other.calls.begin(), other.calls.end());
+    samples.insert(samples.end(), other.samples.begin(), other.samples.end());
+    figures.insert(figures.end(), other.figures.begin(), other.figures.end());
+}
+
 bool QueuedViewSink::TakeHandOverTurn()
 {
-    if (handOverSent_ || pending_.calls.empty())
+    if (handOverSent_ || pending_.empty())
         return false;
     handOverSent_ = true;
     return true;
@@ -27,14 +46,18 @@ void QueuedViewSink::SendHandOver()
     QMetaObject::invokeMethod(view_, [this] { Deliver(); }, Qt::QueuedConnection);
 }
 
-template <typename Append>
-void QueuedViewSink::Gather(Append append)
+template <typename Add>
+void QueuedViewSink::Gather(Add add)
 {
+    if (inBatch_) {
+        add(batch_);
+        return;
+    }
     bool send = false;
     {
         std::lock_guard lock(mutex_);
-        append(pending_);
-        send = !inBatch_ && TakeHandOverTurn();
+        add(pending_);
+        send = TakeHandOverTurn();
     }
     if (send)
         SendHandOver();
@@ -42,16 +65,26 @@ void QueuedViewSink::Gather(Append append)
 
 void QueuedViewSink::OnBatchBegin()
 {
-    std::lock_guard lock(mutex_);
     inBatch_ = true;
 }
 
 void QueuedViewSink::OnBatchEnd()
 {
+    inBatch_ = false;
+    if (batch_.empty())
+        return;
     bool send = false;
     {
         std::lock_guard lock(mutex_);
-        inBatch_ = false;
+        // Swapped in whole when nothing waits, so the lists go back and
+        // forth between the two sides and a steady stream allocates nothing.
+        if (pending_.empty())
+            std::swap(pending_, batch_);
+        else
+            pending_.AppendFrom(batch_);
+        batch_.clear();
+        if (batch_.capacity() < spare_.capacity())
+            std::swap(batch_, spare_);
         send = TakeHandOverTurn();
     }
     if (send)
@@ -68,36 +101,27 @@ void QueuedViewSink::OnLiveSamples(int channel, std::span<const LiveSample> samp
 {
     if (samples.empty())
         return;
-    Gather([&](Pending& p) {
-        Call c {Kind::Samples};
-        c.channel = channel;
-        c.first = p.samples.size();
-        c.count = samples.size();
-        p.samples.insert(p.samples.end(), samples.begin(), samples.end());
-        p.calls.push_back(c);
+    Gather([&](Calls& c) {
+        c.calls.push_back(Call {Kind::Samples, 0, channel, samples.size()});
+        c.samples.insert(c.samples.end(), samples.begin(), samples.end());
     });
 }
 
 void QueuedViewSink::OnRunStart(std::uint8_t speedClass)
 {
-    Gather([&](Pending& p) {
-        Call c {Kind::RunStart};
-        c.speedClass = speedClass;
-        p.calls.push_back(c);
-    });
+    Gather([&](Calls& c) { c.calls.push_back(Call {Kind::RunStart, speedClass}); });
 }
 
 void QueuedViewSink::OnRunEnd()
 {
-    Gather([](Pending& p) { p.calls.push_back(Call {Kind::RunEnd}); });
+    Gather([](Calls& c) { c.calls.push_back(Call {Kind::RunEnd}); });
 }
 
 void QueuedViewSink::SetFigures(const EnobFigures& figures)
 {
-    Gather([&](Pending& p) {
-        Call c {Kind::Figures};
-        c.figures = figures;
-        p.calls.push_back(c);
+    Gather([&](Calls& c) {
+        c.calls.push_back(Call {Kind::Figures});
+        c.figures.push_back(figures);
     });
 }
 
@@ -105,18 +129,35 @@ void QueuedViewSink::Deliver()
 {
     // Taken out whole: the process thread gathers the next calls while the
     // view works through these, and the lock is never held across a view call.
-    Pending taken;
+    Calls taken;
     {
         std::lock_guard lock(mutex_);
         std::swap(taken, pending_);
         handOverSent_ = false;
     }
+    std::size_t nextSample = 0;
+    std::size_t nextFigures = 0;
+    std::size_t runStart = 0; // first sample of the flushes gathered in runs_
+    runs_.clear();
+    const auto handOverRuns = [&] {
+        if (runs_.empty())
+            return;
+        view_->OnLiveFlushes(LiveFlushes {std::span<const LiveSample>(taken.samples).subspan(runStart,
+                                              nextSample - runStart),
+            runs_});
+        runs_.clear();
+    };
     for (const Call& c : taken.calls) {
+        if (c.kind == Kind::Samples) {
+            if (runs_.empty())
+                runStart = nextSample;
+            runs_.push_back(LiveRun {c.channel, c.count});
+            nextSample += c.count;
+            continue;
+        }
+        // Flushes before a run boundary or figures reach the view first.
+        handOverRuns();
         switch (c.kind) {
-        case Kind::Samples:
-            for (std::size_t i = c.first; i < c.first + c.count; ++i)
-                view_->OnLiveSample(taken.samples[i].value, taken.samples[i].time, c.channel);
-            break;
         case Kind::RunStart:
             view_->OnRunStart(c.speedClass);
             break;
@@ -124,17 +165,21 @@ void QueuedViewSink::Deliver()
             view_->OnRunEnd();
             break;
         case Kind::Figures:
-            view_->SetFigures(c.figures);
+            view_->SetFigures(taken.figures[nextFigures++]);
+            break;
+        case Kind::Samples:
             break;
         }
     }
+    handOverRuns();
     // Hand the emptied lists back when nothing was gathered meanwhile, so a
     // steady stream reuses them instead of growing new ones each time.
-    taken.calls.clear();
-    taken.samples.clear();
+    taken.clear();
     std::lock_guard lock(mutex_);
-    if (pending_.calls.empty() && pending_.samples.empty())
+    if (pending_.empty())
         std::swap(taken, pending_);
+    else if (spare_.capacity() < taken.capacity())
+        std::swap(taken, spare_); // for the next batch, when it finds none
 }
 
 } // namespace qm::viewer

@@ -4,11 +4,16 @@
 // touches the widget itself.
 //
 // Calls are gathered in a pending list, and the user-interface thread is sent
-// one queued call that plays everything gathered by then through the
-// dialog's per-sample entry points: at the end of each process-thread batch
-// (all the flushes of one wake-up), or at once for a call made outside a
-// batch. Calls made while a hand-over is still on its way join it. So the
-// window thread wakes at most once per batch, never once per sample.
+// one queued call that plays everything gathered by then: at the end of each
+// process-thread batch (all the flushes of one wake-up), or at once for a
+// call made outside a batch. Calls made while a hand-over is still on its way
+// join it. Inside a batch the calls are gathered without any lock and join
+// the pending list in one go at its end. On the window thread, consecutive
+// flushes reach the dialog as one hand-over of samples, so the window thread
+// wakes at most once per batch and its consumers take each hand-over whole.
+//
+// Every call but the delivery comes from one thread at a time (the process
+// thread).
 #include "viewer/link/link_sink.h"
 
 #include <atomic>
@@ -41,21 +46,24 @@ private:
     enum class Kind : std::uint8_t { Samples, RunStart, RunEnd, Figures };
     struct Call {
         Kind kind;
-        std::uint8_t speedClass = 0;
-        int channel = 0;
-        std::size_t first = 0; // Samples: range in the sample list
-        std::size_t count = 0;
-        EnobFigures figures {};
+        std::uint8_t speedClass = 0; // RunStart
+        int channel = 0;             // Samples: the channel and how many of
+        std::size_t count = 0;       // the calls' samples, in order
     };
-    struct Pending {
+    struct Calls {
         std::vector<Call> calls;
         std::vector<LiveSample> samples;
+        std::vector<EnobFigures> figures; // one per Figures call, in order
+        bool empty() const { return calls.empty(); }
+        void clear();
+        std::size_t capacity() const;
+        void AppendFrom(const Calls& other);
     };
 
-    // Appends under the lock; outside a batch, sends the queued call when
-    // none is on its way.
-    template <typename Append>
-    void Gather(Append append);
+    // Records one call: straight into the batch being gathered, or, outside
+    // a batch, into the pending list (and sends it when none is on its way).
+    template <typename Add>
+    void Gather(Add add);
     // Under the lock: whether a hand-over is to be sent now (and marks it sent).
     bool TakeHandOverTurn();
     void SendHandOver();
@@ -64,10 +72,13 @@ private:
 
     CDlgENOBView* view_;
     std::uint32_t handle_;
+    bool inBatch_ = false; // the calling thread's own
+    Calls batch_;          // the calling thread's own: the batch being gathered
     std::mutex mutex_;
-    Pending pending_;       // guarded by mutex_
+    Calls pending_;             // guarded by mutex_
+    Calls spare_;               // guarded by mutex_: emptied lists kept for reuse
     bool handOverSent_ = false; // guarded by mutex_
-    bool inBatch_ = false;      // guarded by mutex_
+    std::vector<LiveRun> runs_; // user-interface thread only
     std::atomic<std::uint64_t> handOvers_ {0};
 };
 

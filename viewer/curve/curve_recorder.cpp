@@ -15,6 +15,21 @@ bool CurveRecorder::Append(std::int32_t value, std::int32_t time, std::int32_t c
     return true;
 }
 
+std::size_t CurveRecorder::Append(const LiveFlushes& flushes)
+{
+    std::lock_guard lock(mutex_);
+    const std::size_t taken = std::min(flushes.samples.size(), kCapacity - count_);
+    CurveRecord* out = records_.data() + count_;
+    flushes.ForEachRun(
+        [&](int channel, std::span<const LiveSample> samples) {
+            for (const LiveSample& s : samples)
+                *out++ = CurveRecord {channel, s.value, s.time};
+        },
+        taken);
+    count_ += taken;
+    return taken;
+}
+
 std::size_t CurveRecorder::Count() const
 {
     std::lock_guard lock(mutex_);

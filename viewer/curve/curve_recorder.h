@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "viewer/curve/curve_file.h"
+#include "viewer/link/link_sink.h"
 
 namespace qm::viewer {
 
@@ -22,6 +23,10 @@ public:
 
     // False (and nothing stored) once the store is full.
     bool Append(std::int32_t value, std::int32_t time, std::int32_t channel);
+    // Stores the samples of the flushes in order while there is room, under
+    // one lock. Returns how many were stored: a first part of them, the rest
+    // being dropped as a full store drops every further sample.
+    std::size_t Append(const LiveFlushes& flushes);
     std::size_t Count() const;
     bool IsFull() const;
     std::vector<CurveRecord> Snapshot() const;

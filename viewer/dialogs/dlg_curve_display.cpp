@@ -226,13 +226,41 @@ void CDlgCurveDisplay::resizeEvent(QResizeEvent* event)
     RelayoutPlots();
 }
 
+void CDlgCurveDisplay::AppendLive(const LiveFlushes& flushes)
+{
+    // A full store stops the plots with it, until it is saved or cleared:
+    // only the samples it took are plotted.
+    const std::size_t taken = live_.Append(flushes);
+    if (taken == 0)
+        return;
+    unsigned channels = 0;
+    flushes.ForEachRun(
+        [&](int channel, std::span<const LiveSample>) {
+            if (channel >= 0 && channel < kChannels)
+                channels |= 1u << channel;
+        },
+        taken);
+    for (int c = 0; c < kChannels; ++c) {
+        if ((channels & (1u << c)) == 0)
+            continue;
+        plots_[static_cast<std::size_t>(c)]->AddPoints([&](auto&& add) {
+            flushes.ForEachRun(
+                [&](int channel, std::span<const LiveSample> samples) {
+                    if (channel != c)
+                        return;
+                    for (const LiveSample& s : samples)
+                        add(static_cast<std::uint32_t>(s.time), static_cast<float>(s.value));
+                },
+                taken);
+        });
+    }
+}
+
 void CDlgCurveDisplay::AppendLive(std::int32_t value, std::int32_t time, int channel)
 {
-    // A full store stops the plots with it, until it is saved or cleared.
-    if (!live_.Append(value, time, channel))
-        return;
-    if (channel >= 0 && channel < kChannels)
-        plots_[static_cast<std::size_t>(channel)]->AddPoint(static_cast<std::uint32_t>(time), static_cast<float>(value));
+    const LiveSample sample {value, time};
+    const LiveRun run {channel, 1};
+    AppendLive(LiveFlushes {std::span(&sample, 1), std::span(&run, 1)});
 }
 
 void CDlgCurveDisplay::ClearCurves()

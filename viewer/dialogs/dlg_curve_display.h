@@ -8,6 +8,7 @@
 #include "viewer/curve/curve_playback.h"
 #include "viewer/curve/curve_recorder.h"
 #include "viewer/dialogs/control_pos.h"
+#include "viewer/link/link_sink.h"
 
 #include <QWidget>
 
@@ -73,7 +74,10 @@ public:
     CDlgCurveDisplay(CurveDisplayOwner& owner, platform::DialogService& dialogs, QWidget* parent = nullptr);
     ~CDlgCurveDisplay() override;
 
-    // From the main view, on the user-interface thread.
+    // From the main view, on the user-interface thread: a whole hand-over of
+    // live samples, recorded and plotted with one lock on the store and one
+    // on each plot that gets points.
+    void AppendLive(const LiveFlushes& flushes);
     void AppendLive(std::int32_t value, std::int32_t time, int channel);
     void StartRun(std::uint8_t rateClass);
     void EndRun();

@@ -83,7 +83,19 @@ void CDlgENOBGrid::AnswerCellData(GridNotify* record)
 void CDlgENOBGrid::AppendValue(std::int32_t value, int /*channel*/)
 {
     lastAddMs_.store(clock_.nowMs());
-    const std::size_t count = values_.Append(value);
+    ShowCount(values_.Append(value));
+}
+
+void CDlgENOBGrid::AppendValues(std::span<const LiveSample> samples)
+{
+    if (samples.empty())
+        return;
+    lastAddMs_.store(clock_.nowMs());
+    ShowCount(values_.AppendValues(samples));
+}
+
+void CDlgENOBGrid::ShowCount(std::size_t count)
+{
     // Only the count: the next refresh shows the new rows.
     grid_->SetRowCountNoUpdate(static_cast<std::int32_t>(std::min<std::size_t>(count / kValuesPerRow + 1, INT32_MAX)));
 }

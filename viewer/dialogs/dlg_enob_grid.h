@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 
 namespace qm::platform {
 class Clock;
@@ -47,6 +48,9 @@ public:
     // back ones on the playback thread. The channel is not used: values of
     // all channels follow each other in arrival order.
     void AppendValue(std::int32_t value, int channel);
+    // The values of a whole hand-over of live samples, in order: one lock,
+    // one clock reading and one row count for all of them.
+    void AppendValues(std::span<const LiveSample> samples);
     // User-interface thread.
     void ClearValues();
     // Asks for a file name and writes the export. Nothing when the user
@@ -70,6 +74,7 @@ private:
     void FitFont();
     bool WidestTextsFit(const QFont& font) const;
     void AnswerCellData(GridNotify* record);
+    void ShowCount(std::size_t count);
 
     platform::DialogService& dialogs_;
     platform::Clock& clock_;

@@ -9,6 +9,17 @@ std::size_t SampleValueList::Append(std::int32_t value)
     return values_.size();
 }
 
+std::size_t SampleValueList::AppendValues(std::span<const LiveSample> samples)
+{
+    std::lock_guard lock(mutex_);
+    const std::size_t start = values_.size();
+    values_.resize(start + samples.size());
+    std::int32_t* out = values_.data() + start;
+    for (const LiveSample& s : samples)
+        *out++ = s.value;
+    return values_.size();
+}
+
 void SampleValueList::Clear()
 {
     std::vector<std::int32_t> released;

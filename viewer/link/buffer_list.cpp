@@ -9,6 +9,8 @@ bool CBufferList::Append(LinkMessagePtr message)
     if (!message)
         return false;
     std::lock_guard lock(mutex_);
+    if (capacity_ != 0 && items_.size() >= capacity_)
+        return false;
     try {
         items_.push_back(std::move(message));
     } catch (const std::bad_alloc&) {

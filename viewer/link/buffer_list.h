@@ -14,12 +14,13 @@ namespace qm::viewer {
 class CBufferList {
 public:
     // The event joins `group`, so the consumer can wait for it together with
-    // its stop event.
-    explicit CBufferList(EventGroup& group) : event_(group) {}
+    // its stop event. A list with a capacity refuses messages once it holds
+    // that many (0: no limit).
+    explicit CBufferList(EventGroup& group, std::size_t capacity = 0) : capacity_(capacity), event_(group) {}
     CBufferList(const CBufferList&) = delete;
     CBufferList& operator=(const CBufferList&) = delete;
 
-    // False (message freed, event untouched) when the list cannot grow.
+    // False (message freed, event untouched) when the list is full or cannot grow.
     bool AddTail(LinkMessagePtr message);
     // Appends without setting the event, for a consumer that looks at the
     // queue on its own time-outs anyway: it takes the message then, or with
@@ -42,6 +43,7 @@ public:
 private:
     bool Append(LinkMessagePtr message);
 
+    const std::size_t capacity_;
     mutable std::mutex mutex_;
     std::deque<LinkMessagePtr> items_;
     ManualResetEvent event_;

@@ -59,6 +59,9 @@ public:
     // Bytes held, so that a used message can be filled again without allocating.
     std::size_t capacity() const { return bytes_.capacity(); }
     void Assign(const std::uint8_t* record, std::size_t size) { bytes_.assign(record, record + size); }
+    // Makes the block `size` bytes long, for a record to be read into it in
+    // place; the reader sets every byte and ends with the record's own size.
+    void ResizeBlock(std::size_t size) { bytes_.resize(size); }
 
 private:
     std::vector<std::uint8_t> bytes_;

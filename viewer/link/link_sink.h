@@ -1,7 +1,9 @@
 #pragma once
 // Where the decoded stream goes: the main view's entry points, called on the
 // process thread.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -13,6 +15,36 @@ using EnobFigures = std::array<double, 7>; // VPP, VRMS, Nrms, ENOB, CRMS, CNrs,
 struct LiveSample {
     std::int32_t value;
     std::int32_t time;
+};
+
+// `count` samples of one channel: one flush of the decoder.
+struct LiveRun {
+    int channel;
+    std::size_t count;
+};
+
+// Flushes one after the other, in arrival order: the samples of all of them
+// back to back, and for each flush its channel and length. This is how the
+// window takes the stream, so that each consumer takes a whole hand-over
+// at once instead of sample by sample.
+struct LiveFlushes {
+    std::span<const LiveSample> samples;
+    std::span<const LiveRun> runs;
+
+    // fn(channel, samples of one flush), flush by flush, among the first
+    // `limit` samples.
+    template <typename Fn>
+    void ForEachRun(Fn&& fn, std::size_t limit = SIZE_MAX) const
+    {
+        std::size_t at = 0;
+        for (const LiveRun& run : runs) {
+            if (at >= limit)
+                return;
+            const std::size_t count = std::min(run.count, limit - at);
+            fn(run.channel, samples.subspan(at, count));
+            at += run.count;
+        }
+    }
 };
 
 class LinkSink {

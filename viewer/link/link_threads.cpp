@@ -1,7 +1,6 @@
 #include "viewer/link/link_threads.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace qm::viewer {
 
@@ -65,6 +64,14 @@ CThreadMapViewAccess::~CThreadMapViewAccess()
     // Messages still queued are freed with the queue.
 }
 
+bool CThreadMapViewAccess::QueueMessage(LinkMessagePtr message)
+{
+    if (queue_.AddTail(std::move(message)))
+        return true;
+    overflowed_.fetch_add(1);
+    return false;
+}
+
 void CThreadMapViewAccess::Run()
 {
     for (;;) {
@@ -102,13 +109,12 @@ void CThreadMapViewAccess::Run()
 
 void CThreadMapViewAccess::Write(const LinkMessage& message)
 {
-    if (!mapping_ || message.size() > mapping_->size()) {
+    if (!mapping_ || !mapping_->WriteRecord(message)) {
         dropped_.fetch_add(1);
         if (emptyEvent_)
-            emptyEvent_->Set(); // nothing was written, the mapping stays free
+            emptyEvent_->Set(); // nothing usable was written, the mapping stays free
         return;
     }
-    std::memcpy(mapping_->data(), message.data(), message.size());
     if (copyEvent_)
         copyEvent_->Set();
 }
@@ -252,7 +258,7 @@ LinkMessagePtr CThreadMapViewReceive::TakeRecord()
         reuse = std::move(spares_.back());
         spares_.pop_back();
     }
-    LinkMessagePtr message = CopyLinkRecord(mapping_->data(), mapping_->size(), std::move(reuse));
+    LinkMessagePtr message = mapping_->ReadRecord(std::move(reuse));
     if (!message) {
         dropped_.fetch_add(1);
         return nullptr;

@@ -24,14 +24,22 @@ public:
         const LinkTimings& timings);
     ~CThreadMapViewAccess() override;
 
-    bool QueueMessage(LinkMessagePtr message) { return queue_.AddTail(std::move(message)); }
+    // Messages wait here while the producer does not free its mapping; at
+    // most kQueueLimit of them, later ones are dropped (and counted), so a
+    // producer that asks and never reads cannot make the viewer grow.
+    static constexpr std::size_t kQueueLimit = 1024;
+
+    bool QueueMessage(LinkMessagePtr message);
     std::size_t queued() const { return queue_.size(); }
     // Messages that could not be written (too long for the mapping, or no mapping).
     std::uint64_t dropped() const { return dropped_.load(); }
+    // Messages dropped because kQueueLimit were already waiting.
+    std::uint64_t overflowed() const { return overflowed_.load(); }
 
 protected:
     void Run() override;
     void RequestStop() override { stop_.Set(); }
+    const char* ThreadName() const override { return "link access"; }
 
 private:
     void Write(const LinkMessage& message);
@@ -42,9 +50,9 @@ private:
     LinkTimings timings_;
     EventGroup group_;
     ManualResetEvent stop_ {group_};
-    CBufferList queue_ {group_};
+    CBufferList queue_ {group_, kQueueLimit};
     std::atomic<std::uint64_t> dropped_ {0};
-    std::atomic<std::uint64_t> retried_ {0};
+    std::atomic<std::uint64_t> overflowed_ {0};
 };
 
 class CThreadMapViewProcess final : public CWorkerThread {
@@ -71,6 +79,7 @@ public:
 protected:
     void Run() override;
     void RequestStop() override { stop_.Set(); }
+    const char* ThreadName() const override { return "link process"; }
 
 private:
     void ReplyWindowHandle();
@@ -103,6 +112,7 @@ public:
 protected:
     void Run() override;
     void RequestStop() override { stop_.Set(); }
+    const char* ThreadName() const override { return "link receive"; }
 
 private:
     LinkMessagePtr TakeRecord();

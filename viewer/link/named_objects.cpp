@@ -1,5 +1,6 @@
 #include "viewer/link/named_objects.h"
 
+#include "viewer/link/guarded_pages.h"
 #include "viewer/link/semaphore_wait.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/mman.h> // shm_open
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,11 +81,15 @@ std::unique_ptr<NamedSemaphore> NamedSemaphore::Open(const std::string& name)
     sem_t* sem = ::sem_open(PosixObjectName(name).c_str(), 0);
     if (sem == SEM_FAILED)
         return nullptr;
+    // The producer may cut the file short at any moment: a fault on its page
+    // then stalls this semaphore instead of ending the viewer.
+    GuardedPages::Guard(sem);
     return std::unique_ptr<NamedSemaphore>(new NamedSemaphore(sem));
 }
 
 NamedSemaphore::~NamedSemaphore()
 {
+    GuardedPages::Release(sem_);
     ::sem_close(sem_);
 }
 
@@ -139,24 +144,85 @@ std::unique_ptr<SharedMapping> SharedMapping::Open(const std::string& name)
     if (fd < 0)
         return nullptr;
     struct stat st {};
-    if (!OwnedByUs(fd, "shared memory " + PosixObjectName(name)) || ::fstat(fd, &st) != 0 || st.st_size <= 0) {
+    if (!OwnedByUs(fd, "shared memory " + PosixObjectName(name)) || ::fstat(fd, &st) != 0) {
         ::close(fd);
         return nullptr;
     }
-    const auto size = static_cast<std::size_t>(st.st_size);
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) {
-        ::close(fd);
-        return nullptr;
-    }
-    // The descriptor stays open for the size checks.
-    return std::unique_ptr<SharedMapping>(new SharedMapping(fd, static_cast<std::uint8_t*>(p), size));
+    // An empty object is taken too: the producer may be cutting it short at
+    // this very moment, and every record is checked against its size anyway.
+    return std::unique_ptr<SharedMapping>(new SharedMapping(fd, static_cast<std::size_t>(st.st_size)));
 }
 
 SharedMapping::~SharedMapping()
 {
-    ::munmap(data_, size_);
     ::close(fd_);
+}
+
+namespace {
+
+// Bytes read from `offset` on, fewer only where the object ends or a read fails.
+std::size_t ReadAt(int fd, std::uint8_t* into, std::size_t count, std::size_t offset)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, into + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+bool WriteAt(int fd, const std::uint8_t* from, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(fd, from + done, count - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The first read of a record asks for at least this much, so that a stream
+// of small records needs one system call each.
+constexpr std::size_t kMinFirstRead = 256;
+
+} // namespace
+
+LinkMessagePtr SharedMapping::ReadRecord(LinkMessagePtr reuse)
+{
+    LinkMessagePtr message = reuse ? std::move(reuse) : NewLinkMessage(0);
+    const std::size_t first = std::max(firstRead_, kMinFirstRead);
+    message->ResizeBlock(first);
+    const std::size_t got = ReadAt(fd_, message->data(), first, 0);
+    if (got < kLinkHeaderSize)
+        return nullptr;
+    const std::size_t total = kLinkHeaderSize + ReadLe16(message->data() + link_offset::kLength);
+    if (total > got) {
+        // The object ended before the record did.
+        if (got < first)
+            return nullptr;
+        message->ResizeBlock(total);
+        if (ReadAt(fd_, message->data() + got, total - got, got) != total - got)
+            return nullptr;
+    }
+    message->ResizeBlock(total);
+    firstRead_ = total;
+    return message;
+}
+
+bool SharedMapping::WriteRecord(const LinkMessage& message)
+{
+    // A write past the end would make the producer's object larger.
+    if (size() < message.size())
+        return false;
+    return WriteAt(fd_, message.data(), message.size());
 }
 
 std::size_t SharedMapping::size() const
@@ -164,7 +230,7 @@ std::size_t SharedMapping::size() const
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || st.st_size <= 0)
         return 0;
-    return std::min(size_, static_cast<std::size_t>(st.st_size));
+    return static_cast<std::size_t>(st.st_size);
 }
 
 } // namespace qm::viewer

@@ -5,6 +5,8 @@
 // them, and only when they belong to the viewer's own user: an object of
 // another user is refused (and said so on the standard error), so that the
 // viewer never talks to, or sends its window to, someone else's producer.
+#include "viewer/link/link_message.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -82,28 +84,38 @@ private:
     std::unique_ptr<NamedSemaphore> sem_;
 };
 
-// The whole of a shared-memory object, mapped read-write for the object's life.
+// A shared-memory object reached only through its descriptor, never mapped:
+// the producer may shrink the object at any moment, and touching a mapped
+// page past its new end would kill the viewer. Each record is copied in or
+// out with one positioned read or write, so a shrunk object only ever gives
+// a short count, which counts as a malformed record. One thread uses a
+// mapping at a time.
 class SharedMapping {
 public:
-    // Null when the object does not exist, is empty or belongs to another user.
+    // Null when the object does not exist or belongs to another user.
     static std::unique_ptr<SharedMapping> Open(const std::string& name);
     ~SharedMapping();
     SharedMapping(const SharedMapping&) = delete;
     SharedMapping& operator=(const SharedMapping&) = delete;
 
-    std::uint8_t* data() { return data_; }
-    // The bytes that may be touched now: the mapped size, or less when the
-    // producer shrank the object since (touching mapped pages past its end
-    // would kill the viewer). Looked up afresh on every call, so call it right
-    // before each copy; a record longer than this counts as malformed.
+    // Copies the record at offset 0, into `reuse` when one is given. Header
+    // and payload come in one read while records are no longer than the last
+    // one. Null when the object ends before the record its length field
+    // announces, or cannot be read.
+    LinkMessagePtr ReadRecord(LinkMessagePtr reuse = nullptr);
+    // Writes the whole record at offset 0. False when the object is smaller
+    // than the record (the viewer does not grow the producer's object) or the
+    // write fell short.
+    bool WriteRecord(const LinkMessage& message);
+    // The object's size now (0 when it cannot be read).
     std::size_t size() const;
-    std::size_t mappedSize() const { return size_; }
+    std::size_t openedSize() const { return openedSize_; }
 
 private:
-    SharedMapping(int fd, std::uint8_t* data, std::size_t size) : fd_(fd), data_(data), size_(size) {}
+    SharedMapping(int fd, std::size_t size) : fd_(fd), openedSize_(size) {}
     int fd_;
-    std::uint8_t* data_;
-    std::size_t size_;
+    std::size_t openedSize_;
+    std::size_t firstRead_ = 0; // bytes the next read asks for at once
 };
 
 // Where the system keeps the named semaphore "NAME" (for its owner check).

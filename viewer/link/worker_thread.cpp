@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include <pthread.h>
+
 namespace qm::viewer {
 
 CWorkerThread::~CWorkerThread()
@@ -31,6 +33,8 @@ bool CWorkerThread::Start()
 
 void CWorkerThread::Main()
 {
+    if (const char* name = ThreadName())
+        ::pthread_setname_np(::pthread_self(), name);
     Run();
     {
         std::lock_guard lock(stateMutex_);

@@ -30,6 +30,8 @@ protected:
     virtual void Run() = 0;
     // Wakes Run's waits and makes it return.
     virtual void RequestStop() = 0;
+    // The name the thread shows in ps, top and profilers (at most 15 characters).
+    virtual const char* ThreadName() const { return nullptr; }
     // Derived destructors call this first, while their members still exist.
     void StopAndJoin();
 

@@ -102,7 +102,7 @@ void CDataShow::TakeFrame(int width, int height)
 {
     // Only the copy of what the frame shows is made under the lock.
     std::lock_guard lock(mutex_);
-    PlotRenderer::TakeFrame(*view_, width, height, frame_);
+    PlotRenderer::TakeFrame(*view_, width, height, frame_, reduction_);
 }
 
 QImage CDataShow::RenderFrame()

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 namespace qm::viewer {
 
@@ -25,6 +26,16 @@ public:
 
     // Any thread.
     void AddPoint(std::uint32_t time, float value);
+    // Many points under one lock: `points(add)` calls add(time, value) for
+    // each of them in order.
+    template <typename Points>
+    void AddPoints(Points&& points)
+    {
+        std::lock_guard lock(mutex_);
+        batch_.clear();
+        points([this](std::uint32_t time, float value) { batch_.push_back(PlotSample {time, value}); });
+        view_->AddPoints(batch_);
+    }
 
     // User-interface thread.
     void ClearData();
@@ -73,7 +84,9 @@ private:
     mutable std::mutex mutex_;
     std::unique_ptr<PlotView> view_;
     PlotRenderer renderer_;
+    CurveReduction reduction_; // under the lock
     PlotFrame frame_; // user-interface thread only
+    std::vector<PlotSample> batch_; // guarded by mutex_
     QString xTitle_;
     QString yTitle_;
     int refreshTimer_ = 0;

@@ -7,17 +7,6 @@ PlotPoints::PlotPoints()
 {
 }
 
-std::uint32_t PlotPoints::Append(std::uint32_t time, std::int32_t value)
-{
-    const std::uint32_t slot = writeIndex;
-    time_[slot] = time;
-    value_[slot] = value;
-    ++count;
-    lastIndex = slot;
-    writeIndex = Next(slot);
-    return slot;
-}
-
 void PlotPoints::Clear()
 {
     readIndex = 0;

@@ -17,7 +17,16 @@ public:
 
     // Stores one sample at the write index and advances it; the stored slot
     // becomes the last index. Returns that slot.
-    std::uint32_t Append(std::uint32_t time, std::int32_t value);
+    std::uint32_t Append(std::uint32_t time, std::int32_t value)
+    {
+        const std::uint32_t slot = writeIndex;
+        time_[slot] = time;
+        value_[slot] = value;
+        ++count;
+        lastIndex = slot;
+        writeIndex = Next(slot);
+        return slot;
+    }
     // Empties the ring (indices and count); stored slots are left as they are.
     void Clear();
 
@@ -27,6 +36,11 @@ public:
     std::int32_t pixelY(std::uint32_t i) const { return pixelY_[i]; }
     const std::uint32_t* pixelXData() const { return pixelX_.data(); }
     const std::int32_t* pixelYData() const { return pixelY_.data(); }
+    // The arrays whole, for loops over many slots at once.
+    std::uint32_t* pixelXData() { return pixelX_.data(); }
+    std::int32_t* pixelYData() { return pixelY_.data(); }
+    const std::uint32_t* timeData() const { return time_.data(); }
+    const std::int32_t* valueData() const { return value_.data(); }
     void SetPixel(std::uint32_t i, std::uint32_t x, std::int32_t y)
     {
         pixelX_[i] = x;

@@ -37,24 +37,23 @@ int Bounded(std::int64_t v)
     return static_cast<int>(v < -kFarAway ? -kFarAway : v > kFarAway ? kFarAway : v);
 }
 
-// Walks the points the curve joins: the first point at or right of the pan
-// starts the line; later points right of the plot area are skipped without
-// breaking it. `visit` gets each point of the line in order, at its screen
-// position (as PlotView::ScreenX and ScreenY give it).
+// Walks the points the curve joins from ring index `from` up to, not
+// including, `to`: the first point at or right of the pan starts the line
+// (`started` carries that from one stretch to the next); later points right
+// of the plot area are skipped without breaking it. `visit` gets each point
+// of the line in order, at its screen position (as PlotView::ScreenX and
+// ScreenY give it).
 template <typename Visit>
-void WalkCurve(const PlotView& view, int width, Visit&& visit)
+void WalkCurve(const PlotView& view, int width, std::uint32_t from, std::uint32_t to, bool& started, Visit&& visit)
 {
     const PlotPoints& pts = view.points();
-    if (pts.count == 0 || pts.readIndex == pts.lastIndex)
-        return;
     const std::int64_t pan = view.panX();
     const std::int64_t plotWidth = width - kPlotMargins;
     const std::int64_t bottom = (view.timeStrip() ? view.height() - kTimeStrip : view.height()) + std::int64_t {view.panY()};
     const std::uint32_t* px = pts.pixelXData();
     const std::int32_t* py = pts.pixelYData();
-    bool started = false;
-    const auto walk = [&](std::uint32_t from, std::uint32_t to) {
-        for (std::uint32_t i = from; i < to; ++i) {
+    const auto walk = [&](std::uint32_t begin, std::uint32_t end) {
+        for (std::uint32_t i = begin; i < end; ++i) {
             const std::int64_t x = px[i];
             if (x < pan)
                 continue;
@@ -65,72 +64,24 @@ void WalkCurve(const PlotView& view, int width, Visit&& visit)
         }
     };
     // The ring in at most two straight pieces.
-    if (pts.readIndex < pts.lastIndex) {
-        walk(pts.readIndex, pts.lastIndex);
+    if (from <= to) {
+        walk(from, to);
     } else {
-        walk(pts.readIndex, PlotPoints::kCapacity);
-        walk(0, pts.lastIndex);
+        walk(from, PlotPoints::kCapacity);
+        walk(0, to);
     }
 }
 
-// Collects a run of points in one pixel column and gives back the few that
-// draw the same pixels.
-class ColumnRun {
-public:
-    bool empty() const { return count_ == 0; }
-    int x() const { return first_.x(); }
-    const QPoint& last() const { return last_; }
-
-    void Start(const QPoint& p)
-    {
-        first_ = last_ = p;
-        low_ = high_ = p.y();
-        lowFirst_ = true;
-        count_ = 1;
-    }
-
-    void Add(const QPoint& p)
-    {
-        if (p.y() < low_) {
-            low_ = p.y();
-            lowFirst_ = false; // the lowest comes after the highest so far
-        }
-        if (p.y() > high_) {
-            high_ = p.y();
-            lowFirst_ = true;
-        }
-        last_ = p;
-        ++count_;
-    }
-
-    // The lines inside the column: first, lowest and highest in the order
-    // they came, last. A run of equal points keeps its one zero-length line.
-    void Emit(std::vector<QLine>& lines) const
-    {
-        if (count_ < 2)
-            return;
-        const int x = first_.x();
-        // First, the extreme reached first, the other one, last.
-        const int ys[4] = {first_.y(), lowFirst_ ? low_ : high_, lowFirst_ ? high_ : low_, last_.y()};
-        int prev = ys[0];
-        bool any = false;
-        for (int k = 1; k < 4; ++k) {
-            if (ys[k] == prev)
-                continue;
-            lines.emplace_back(x, prev, x, ys[k]);
-            prev = ys[k];
-            any = true;
-        }
-        if (!any)
-            lines.emplace_back(first_, first_);
-    }
-
-private:
-    QPoint first_, last_;
-    int low_ = 0, high_ = 0;
-    bool lowFirst_ = true;
-    int count_ = 0;
-};
+// The points the curve joins: from the read index up to the last index.
+template <typename Visit>
+void WalkCurve(const PlotView& view, int width, Visit&& visit)
+{
+    const PlotPoints& pts = view.points();
+    if (pts.count == 0 || pts.readIndex == pts.lastIndex)
+        return;
+    bool started = false;
+    WalkCurve(view, width, pts.readIndex, pts.lastIndex, started, visit);
+}
 
 } // namespace
 
@@ -148,19 +99,83 @@ void FullCurve(const PlotView& view, int width, std::vector<QLine>& lines)
 
 void ReduceCurve(const PlotView& view, int width, std::vector<QLine>& lines)
 {
-    ColumnRun run;
-    WalkCurve(view, width, [&](const QPoint& at) {
-        if (run.empty()) {
-            run.Start(at);
-        } else if (at.x() == run.x()) {
-            run.Add(at);
-        } else {
-            run.Emit(lines);
-            lines.emplace_back(run.last(), at);
-            run.Start(at);
-        }
-    });
-    run.Emit(lines);
+    CurveReduction().Update(view, width, lines);
+}
+
+void CurveReduction::Run::Start(const QPoint& p)
+{
+    x = p.x();
+    first = last = low = high = p.y();
+    count = 1;
+}
+
+void CurveReduction::Run::Add(int y)
+{
+    low = std::min(low, y);
+    high = std::max(high, y);
+    last = y;
+    ++count;
+}
+
+// The lines of one run once it has ended: the segment from the run before
+// unless the two columns already cover it, and the run's own column. (A
+// segment between neighbouring columns touches only rows between its two
+// ends, and both ends lie in both columns' spans.)
+void CurveReduction::Close(const Run& run, Run& previous, bool& any, std::vector<QLine>& lines)
+{
+    if (any) {
+        const bool neighbours = run.x == previous.x + 1 || run.x == previous.x - 1;
+        if (!(neighbours && previous.Covers(run.first) && previous.Covers(previous.last) &&
+              run.Covers(previous.last) && run.Covers(run.first)))
+            lines.emplace_back(previous.x, previous.last, run.x, run.first);
+    }
+    if (run.count >= 2)
+        lines.emplace_back(run.x, run.low, run.x, run.high);
+    previous = run;
+    any = true;
+}
+
+void CurveReduction::Update(const PlotView& view, int width, std::vector<QLine>& lines)
+{
+    const PlotPoints& pts = view.points();
+    const Key key {view.mappingEpoch(), view.panX(), view.panY(), width, view.height(), view.timeStrip(), pts.readIndex};
+    const std::uint32_t cap = PlotPoints::kCapacity;
+    const std::uint32_t length = pts.count == 0 ? 0 : (pts.lastIndex + cap - pts.readIndex) % cap;
+    // Carry on only when the walked points are the ones walked before plus
+    // appended ones (as many as the ring has grown by).
+    const bool carryOn = valid_ && key == key_ && length >= walkedLength_ && pts.count >= walkedCount_ &&
+        pts.count - walkedCount_ == length - walkedLength_;
+    if (!carryOn) {
+        closed_.clear();
+        started_ = false;
+        open_ = Run {};
+        previous_ = Run {};
+        anyClosed_ = false;
+        walkedLength_ = 0;
+    }
+    if (length > walkedLength_) {
+        WalkCurve(view, width, (pts.readIndex + walkedLength_) % cap, pts.lastIndex, started_, [&](const QPoint& at) {
+            if (open_.count == 0) {
+                open_.Start(at);
+            } else if (at.x() == open_.x) {
+                open_.Add(at.y());
+            } else {
+                Close(open_, previous_, anyClosed_, closed_);
+                open_.Start(at);
+            }
+        });
+    }
+    key_ = key;
+    valid_ = true;
+    walkedLength_ = length;
+    walkedCount_ = pts.count;
+
+    lines.insert(lines.end(), closed_.begin(), closed_.end());
+    if (open_.count > 0) {
+        Run previous = previous_;
+        bool any = anyClosed_;
+        Close(open_, previous, any, lines);
+    }
 }
 
 PlotRenderer::PlotRenderer()
@@ -175,6 +190,12 @@ PlotRenderer::PlotRenderer()
 }
 
 void PlotRenderer::TakeFrame(PlotView& view, int width, int height, PlotFrame& frame)
+{
+    CurveReduction once;
+    TakeFrame(view, width, height, frame, once);
+}
+
+void PlotRenderer::TakeFrame(PlotView& view, int width, int height, PlotFrame& frame, CurveReduction& reduction)
 {
     view.ResolveMapping();
     view.ApplyAreaSelection();
@@ -203,7 +224,7 @@ void PlotRenderer::TakeFrame(PlotView& view, int width, int height, PlotFrame& f
         frame.yTicks.push_back(TruncToInt(view.TickValueY(i, frame.quarterSteps)));
 
     frame.curve.clear();
-    ReduceCurve(view, width, frame.curve);
+    reduction.Update(view, width, frame.curve);
     frame.cross = QPoint(view.crossX(), view.crossY());
 }
 

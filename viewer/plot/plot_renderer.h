@@ -49,13 +49,57 @@ struct PlotFrame {
 };
 
 // Appends the lines the curve draws for the walked points: each run of
-// consecutive points that share a pixel column is reduced to its first,
-// lowest, highest and last point, which covers exactly the pixels of the
-// whole run, so the picture is the same as with every point drawn.
+// consecutive points that share a pixel column becomes one vertical line
+// from its lowest to its highest point, which covers exactly the pixels of
+// the run's own segments, and the segments between runs are kept where the
+// columns do not already cover them, so the picture is the same as with
+// every point drawn.
 void ReduceCurve(const PlotView& view, int width, std::vector<QLine>& lines);
 // The same curve with a line for every walked point (the reference the
 // reduction must match).
 void FullCurve(const PlotView& view, int width, std::vector<QLine>& lines);
+
+// The reduced curve of one plot (as ReduceCurve gives it), kept between
+// frames: as long as points have only been appended since the last frame,
+// with the same mapping, pans and size, a frame walks the new points alone
+// and the columns they reach. Used with the plot's state held.
+class CurveReduction {
+public:
+    // Appends the curve's lines to `lines`.
+    void Update(const PlotView& view, int width, std::vector<QLine>& lines);
+
+private:
+    // Consecutive points in one pixel column: its own segments cover the
+    // column from its lowest to its highest point.
+    struct Run {
+        int x = 0;
+        int first = 0, last = 0, low = 0, high = 0;
+        int count = 0;
+        void Start(const QPoint& p);
+        void Add(int y);
+        bool Covers(int y) const { return count >= 2 && y >= low && y <= high; }
+    };
+    struct Key {
+        std::uint64_t epoch = 0;
+        std::int32_t panX = 0, panY = 0;
+        int width = 0, height = 0;
+        bool timeStrip = true;
+        std::uint32_t readIndex = 0;
+        bool operator==(const Key&) const = default;
+    };
+
+    static void Close(const Run& run, Run& previous, bool& any, std::vector<QLine>& lines);
+
+    Key key_;
+    bool valid_ = false;
+    std::uint32_t walkedLength_ = 0; // points walked from the read index
+    std::uint32_t walkedCount_ = 0;  // the ring's point count then
+    bool started_ = false;
+    Run open_;     // the run the next point may extend
+    Run previous_; // the last closed run
+    bool anyClosed_ = false;
+    std::vector<QLine> closed_; // the lines of the closed runs
+};
 
 class PlotRenderer {
 public:
@@ -66,6 +110,8 @@ public:
     // area selection and pending point mapping, and records the axis
     // crossing in the view. Call with the plot's state held.
     static void TakeFrame(PlotView& view, int width, int height, PlotFrame& frame);
+    // The same, reducing the curve with the plot's kept reduction.
+    static void TakeFrame(PlotView& view, int width, int height, PlotFrame& frame, CurveReduction& reduction);
     // Draws a frame on a painter whose device the caller has filled black;
     // `titleFont` is the window's own font.
     void Draw(const PlotFrame& frame, QPainter& painter, const QString& xTitle, const QString& yTitle,

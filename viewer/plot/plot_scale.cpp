@@ -6,26 +6,6 @@
 
 namespace qm::viewer {
 
-std::int32_t TruncToInt(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<std::int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(v);
-}
-
-std::uint32_t TruncToUInt(double v)
-{
-    if (std::isnan(v) || v <= 0.0)
-        return 0;
-    if (v >= 4294967295.0)
-        return std::numeric_limits<std::uint32_t>::max();
-    return static_cast<std::uint32_t>(v);
-}
-
 double GridStepHeight(int gridStep, int dpiX, int dpiY)
 {
     if (dpiX <= 0 || dpiY <= 0)

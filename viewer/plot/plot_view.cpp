@@ -11,6 +11,23 @@ namespace qm::viewer {
 
 namespace {
 
+// TruncToUInt and TruncToInt (above `low`) as selects instead of branches,
+// so that a loop of them compiles to straight code.
+inline std::uint32_t TruncToUIntNoBranch(double v)
+{
+    double c = v > 0.0 ? v : 0.0; // not a number: 0
+    c = c < 4294967295.0 ? c : 4294967295.0;
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(c));
+}
+
+inline std::int32_t TruncToIntNoBranch(double v, double low)
+{
+    double c = v == v ? v : 0.0; // not a number: 0
+    c = c > low ? c : low;
+    c = c < 2147483647.0 ? c : 2147483647.0;
+    return static_cast<std::int32_t>(c);
+}
+
 // A pan that has reached the end of its range stays there.
 std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b)
 {
@@ -55,37 +72,75 @@ void PlotView::SetDpi(int dpiX, int dpiY)
 
 void PlotView::ComputeScales()
 {
+    ++mappingEpoch_;
     const double oldX = static_cast<float>(xscale_);
     xscale_ = static_cast<double>(static_cast<std::int64_t>(xmax_) - xmin_) / PlotWidth();
     if (panX_ > 0 && xscale_ != 0.0)
         panX_ = TruncToInt(panX_ * oldX / xscale_);
 
-    const int gridStep = std::max((width_ - kPlotMargins) / 10, 1);
-    const int hs = PlotHeight();
-    const double g = GridStepHeight(gridStep, dpiX_, dpiY_);
-    const int m = QuarterSteps(hs, gridStep, dpiX_, dpiY_);
-    // The value range spans m quarter steps; a plot too low for one quarter
-    // step spreads the range over its whole height.
-    const float f = m > 0 ? static_cast<float>(4.0 * hs / (m * g)) : 1.0f;
+    const ValueGrid& grid = CurrentValueGrid();
     const double oldY = yscale_;
-    yscale_ = static_cast<double>(static_cast<std::int64_t>(ymax_) - ymin_) / hs * f;
+    yscale_ = static_cast<double>(static_cast<std::int64_t>(ymax_) - ymin_) / grid.height * grid.factor;
     if (panY_ > 0 && yscale_ != 0.0)
         panY_ = TruncToInt(panY_ * oldY / yscale_);
 }
 
+const PlotView::ValueGrid& PlotView::CurrentValueGrid()
+{
+    ValueGrid& g = valueGrid_;
+    // Only the geometry decides it: a stream that keeps moving a value bound
+    // rescales often, and finds it here.
+    if (g.width == width_ && g.clientHeight == height_ && g.timeStrip == timeStrip_ && g.dpiX == dpiX_
+        && g.dpiY == dpiY_)
+        return g;
+    g.width = width_;
+    g.clientHeight = height_;
+    g.timeStrip = timeStrip_;
+    g.dpiX = dpiX_;
+    g.dpiY = dpiY_;
+    const int gridStep = std::max((width_ - kPlotMargins) / 10, 1);
+    g.height = PlotHeight();
+    const double step = GridStepHeight(gridStep, dpiX_, dpiY_);
+    const int m = QuarterSteps(g.height, gridStep, dpiX_, dpiY_);
+    // The value range spans m quarter steps; a plot too low for one quarter
+    // step spreads the range over its whole height.
+    g.factor = m > 0 ? static_cast<float>(4.0 * g.height / (m * step)) : 1.0f;
+    return g;
+}
+
 void PlotView::MapPoint(std::uint32_t i)
 {
-    const std::uint32_t dt = points_.time(i) - static_cast<std::uint32_t>(xmin_);
-    const std::uint32_t px = TruncToUInt(static_cast<double>(dt) / xscale_);
-    const std::int32_t py =
-        TruncToInt((static_cast<double>(points_.value(i)) - ymin_) / yscale_);
-    points_.SetPixel(i, px, py);
+    MapSlots(i, 1, false);
+}
+
+void PlotView::MapSlots(std::uint32_t from, std::uint32_t count, bool clampBelow)
+{
+    // One tight loop per stretch of the ring, with nothing carried from one
+    // slot to the next, so that the divisions of many slots overlap.
+    const std::uint32_t* time = points_.timeData();
+    const std::int32_t* value = points_.valueData();
+    std::uint32_t* px = points_.pixelXData();
+    std::int32_t* py = points_.pixelYData();
+    const auto xmin = static_cast<std::uint32_t>(xmin_);
+    const double ymin = ymin_;
+    const double xscale = xscale_;
+    const double yscale = yscale_;
+    const double low = clampBelow ? 0.0 : -2147483648.0;
+    while (count > 0) {
+        const std::uint32_t end = std::min(from + count, PlotPoints::kCapacity);
+        for (std::uint32_t i = from; i < end; ++i) {
+            px[i] = TruncToUIntNoBranch(static_cast<double>(time[i] - xmin) / xscale);
+            py[i] = TruncToIntNoBranch((static_cast<double>(value[i]) - ymin) / yscale, low);
+        }
+        count -= end - from;
+        from = 0;
+    }
 }
 
 void PlotView::MapRange(std::uint32_t from, std::uint32_t count)
 {
-    for (std::uint32_t i = from; count > 0; i = PlotPoints::Next(i), --count)
-        MapPoint(i);
+    ++mappingEpoch_;
+    MapSlots(from, count, false);
 }
 
 std::uint32_t PlotView::WalkLength(std::uint32_t from, std::uint32_t last)
@@ -145,7 +200,39 @@ void PlotView::MarkRemapPending()
     remapWrites_ = 0;
 }
 
+void PlotView::ApplyPanFollow(Appending& batch)
+{
+    // Follow the data: the point lands at the right end of the plot.
+    if (batch.panPending)
+        panX_ = TruncToInt(static_cast<double>(batch.panDt) / xscale_ - (width_ - kPlotMargins));
+    batch.panPending = false;
+}
+
 void PlotView::AddPoint(std::uint32_t time, float value)
+{
+    const PlotSample one {time, value};
+    AddPoints(std::span(&one, 1));
+}
+
+void PlotView::AddPoints(std::span<const PlotSample> samples)
+{
+    Appending batch;
+    batch.firstSlot = points_.writeIndex;
+    for (const PlotSample& s : samples)
+        Append(s.time, s.value, batch);
+    MapAppended(batch);
+    ApplyPanFollow(batch);
+}
+
+void PlotView::MapAppended(Appending& batch)
+{
+    // With the time strip, a new point below the plot sits on its bottom edge.
+    MapSlots(batch.firstSlot, batch.unmapped, timeStrip_);
+    batch.firstSlot = points_.writeIndex;
+    batch.unmapped = 0;
+}
+
+void PlotView::Append(std::uint32_t time, float value, Appending& batch)
 {
     const std::int32_t v = TruncToInt(value);
     if (points_.count == 0) {
@@ -164,28 +251,37 @@ void PlotView::AddPoint(std::uint32_t time, float value)
         }
         if (changed) {
             // Only a bound that really moved rescales; the stored points are
-            // mapped again once, when they are next needed.
+            // mapped again once, when they are next needed. The points
+            // before this one are mapped with the scales they came under, and
+            // the rescale works on the pan as they left it.
+            MapAppended(batch);
+            ApplyPanFollow(batch);
             MarkRemapPending();
             ComputeScales();
         }
     }
 
+    // The pan that follows the data is worked out once it is needed: only
+    // the last one before a rescale or the end of the points counts, and the
+    // scale it divides by does not change in between.
     if (time > static_cast<std::uint32_t>(xmax_) && points_.count > 0) {
-        // Follow the data: the new point lands at the right end of the plot.
-        const std::uint32_t dt = time - points_.time(points_.readIndex);
-        panX_ = TruncToInt(static_cast<double>(dt) / xscale_ - (width_ - kPlotMargins));
+        batch.panPending = true;
+        batch.panDt = time - points_.time(points_.readIndex);
     }
 
-    const std::uint32_t slot = points_.Append(time, v);
+    // Mapped with the next bound change or at the end of the points, with
+    // the scales in force now; a whole ring of them at most, so that none is
+    // overwritten unmapped.
+    points_.Append(time, v);
+    if (++batch.unmapped == PlotPoints::kCapacity)
+        MapAppended(batch);
     if (remapPending_ && remapWrites_ < PlotPoints::kCapacity)
         ++remapWrites_;
-    MapPoint(slot);
-    if (timeStrip_ && points_.pixelY(slot) < 0)
-        points_.SetPixel(slot, points_.pixelX(slot), 0);
 }
 
 void PlotView::ClearData()
 {
+    ++mappingEpoch_;
     remapPending_ = false;
     zoomFactorX_ = 1.0f;
     zoomFactorY_ = 1.0f;
@@ -446,6 +542,7 @@ bool PlotView::ApplyAreaSelection()
 
 void PlotView::CropToXRange()
 {
+    ++mappingEpoch_;
     panX_ = 0;
     panY_ = 0;
     const auto lo = static_cast<std::uint32_t>(xmin_);

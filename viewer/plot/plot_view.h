@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace qm::viewer {
@@ -21,6 +22,12 @@ struct PlotViewEntry {
 };
 
 enum class PlotMode { None, Area, Zoom, Hand };
+
+// One sample for the plot: time in 100-microsecond units, value.
+struct PlotSample {
+    std::uint32_t time;
+    float value;
+};
 
 struct PlotAreaSelection {
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -42,6 +49,9 @@ public:
     // other operation), so a range that keeps widening costs one remap per
     // frame instead of one per point.
     void AddPoint(std::uint32_t time, float value);
+    // The same as AddPoint for each sample in turn, with the work that only
+    // the last sample's result needs done once.
+    void AddPoints(std::span<const PlotSample> samples);
     // Maps the points left waiting by AddPoint; every other operation does
     // this first on its own.
     void ResolveMapping();
@@ -95,6 +105,9 @@ public:
     double TickValueY(int i, int quarterSteps) const;
 
     const PlotPoints& points() const { return points_; }
+    // Changes whenever stored points may have been mapped again, the scales
+    // recomputed or the ring emptied or cropped; appends alone leave it.
+    std::uint64_t mappingEpoch() const { return mappingEpoch_; }
     std::int32_t xmin() const { return xmin_; }
     std::int32_t xmax() const { return xmax_; }
     std::int32_t ymin() const { return ymin_; }
@@ -120,8 +133,32 @@ public:
     int handY() const { return handY_; }
 
 private:
+    // Points being added together: those stored but not mapped yet, and the
+    // pan that follows the data, worked out when it is needed.
+    struct Appending {
+        std::uint32_t firstSlot = 0; // of the points not mapped yet
+        std::uint32_t unmapped = 0;
+        bool panPending = false;
+        std::uint32_t panDt = 0; // newest time less the time at the read index
+    };
+    void Append(std::uint32_t time, float value, Appending& batch);
+    void MapAppended(Appending& batch);
+    void ApplyPanFollow(Appending& batch);
+    // The value axis' share of the scale computation, which depends on the
+    // geometry only: plot height and the factor that fits the range to whole
+    // quarter steps.
+    struct ValueGrid {
+        int width = -1, clientHeight = -1, dpiX = 0, dpiY = 0;
+        bool timeStrip = false;
+        int height = 1;
+        float factor = 1.0f;
+    };
+    const ValueGrid& CurrentValueGrid();
     void ComputeScales();
     void MapPoint(std::uint32_t i);
+    // Maps `count` slots from `from` on, wrapping at the ring's end; with
+    // `clampBelow` a point below the plot maps to its bottom edge.
+    void MapSlots(std::uint32_t from, std::uint32_t count, bool clampBelow);
     void MapAll();
     // Maps `count` points from `from` on, in ring order.
     void MapRange(std::uint32_t from, std::uint32_t count);
@@ -160,6 +197,9 @@ private:
     std::uint32_t remapLast_ = 0;
     std::uint32_t remapFirstWrite_ = 0;
     std::uint32_t remapWrites_ = 0;
+
+    ValueGrid valueGrid_;
+    std::uint64_t mappingEpoch_ = 0;
 
     std::array<PlotViewEntry, kHistorySize> history_{};
     int historyCount_ = 0;

@@ -1,5 +1,7 @@
 #include "bench/capture/noise_statistics.h"
 
+#include "tests/bench/capture/fixed_codes.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -133,16 +135,6 @@ TEST(PairStatistics, NoPairKeptGivesFiniteFigures)
 // Fixed blocks and the exact figures (as bit patterns) that the statistics
 // gave for them before their loops were made faster: any change in the order
 // or the precision of the sums shows here, however small.
-std::vector<double> FixedCodes(std::uint32_t seed, double level, int spread, std::size_t n)
-{
-    std::vector<double> v(n);
-    std::uint32_t x = seed;
-    for (double& c : v) {
-        x = x * 1664525u + 1013904223u;
-        c = level + static_cast<double>(static_cast<int>(x >> 8) % (2 * spread + 1) - spread);
-    }
-    return v;
-}
 
 using FigureBits = std::array<std::uint64_t, 8>; // Mean, Vrms, RMS, RMS nV, ENOB, Vpp, Vpp nV, noise-free
 

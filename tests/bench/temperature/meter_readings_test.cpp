@@ -37,5 +37,47 @@ TEST(MeterReadings, DefaultTablesHoldThirtyRowsAndTenThousandOneSteps) {
     EXPECT_THROW(store.Mean.at(30, 10002), std::out_of_range);
 }
 
+// The full tables would take over a hundred megabytes: a row is allocated only
+// when a run writes to it, and reading never allocates.
+TEST(MeterReadings, RowsAreAllocatedByTheFirstWriteOnly) {
+    MeterReadings meters;
+    TemperatureResultStore store;
+    const auto allocated = [&] {
+        int n = 0;
+        for (const MeterAll& m : meters.Meters)
+            n += m.allocatedRows();
+        for (const TemperatureResultTable* t : {&store.Mean, &store.VppNv, &store.RmsNv, &store.Enob, &store.VppCount,
+                 &store.RmsCount, &store.NoiseFree, &store.TMean, &store.TVppNv, &store.TRmsNv, &store.TEnob,
+                 &store.TVppCount, &store.TRmsCount, &store.TNoiseFree})
+            n += t->allocatedRows();
+        return n;
+    };
+    EXPECT_EQ(allocated(), 0);
+
+    const MeterReadings& readOnly = meters;
+    const TemperatureResultStore& readStore = store;
+    EXPECT_EQ(readOnly[2].Value(30, 10001), 0.0);
+    EXPECT_EQ(readOnly[2].UnitText(30, 10001), "");
+    EXPECT_EQ(readStore.TEnob.at(30, 10001), 0.0);
+    EXPECT_EQ(allocated(), 0);
+
+    meters[2].Value(4, 7) = 2.5;
+    double& mean = store.Mean.at(4, 7);
+    mean = 1.5;
+    EXPECT_EQ(allocated(), 2); // one meter value row and one result row
+    store.Mean.at(4, 10001) = 9.0;
+    meters[2].UnitText(4, 9) = "V";
+    EXPECT_EQ(allocated(), 3);
+    // A row, once there, keeps its cells where they are.
+    EXPECT_EQ(&store.Mean.at(4, 7), &mean);
+    EXPECT_EQ(readStore.Mean.at(4, 7), 1.5);
+    EXPECT_EQ(readStore.Mean.at(4, 8), 0.0);
+    EXPECT_EQ(readOnly[2].Value(4, 7), 2.5);
+    EXPECT_EQ(readOnly[2].UnitText(4, 9), "V");
+    EXPECT_EQ(readOnly[2].UnitText(4, 8), "");
+    EXPECT_EQ(readOnly[3].Value(4, 7), 0.0);
+    EXPECT_THROW(readStore.Mean.at(31, 1), std::out_of_range);
+}
+
 } // namespace
 } // namespace qm::bench

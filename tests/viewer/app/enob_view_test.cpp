@@ -4,6 +4,7 @@
 #include "viewer/link/enob_app.h"
 #include "viewer/app/queued_view_sink.h"
 
+#include "tests/viewer/app/close_when.h"
 #include "tests/viewer/link/raw_producer.h"
 #include "tests/viewer/link/wait_for.h"
 
@@ -15,7 +16,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -28,11 +28,12 @@ using namespace std::chrono_literals;
 class RecordingView final : public CDlgENOBView {
 public:
     using CDlgENOBView::CDlgENOBView;
-    void OnLiveSample(std::int32_t value, std::int32_t time, int channel) override
+    void OnLiveFlushes(const LiveFlushes& flushes) override
     {
         offUiThread = offUiThread || QThread::currentThread() != qApp->thread();
-        values.push_back(value);
-        CDlgENOBView::OnLiveSample(value, time, channel);
+        for (const LiveSample& s : flushes.samples)
+            values.push_back(s.value);
+        CDlgENOBView::OnLiveFlushes(flushes);
     }
     void OnRunEnd() override
     {
@@ -117,20 +118,18 @@ TEST(EnobProgram, WithAProducerShowsTheStreamAndStopsOnSigterm)
     const int code = RunEnobProgram(LinkNames::WithPrefix(producer.prefix()), {},
         [&](CDlgENOBView& view, CENOBApp& app) {
             windowId = static_cast<std::uint32_t>(view.winId());
-            auto* poll = new QTimer(&view);
             const auto deadline = std::chrono::steady_clock::now() + 20s;
-            QObject::connect(poll, &QTimer::timeout, &view, [&, poll, deadline] {
-                // Wait for the reply too: a busy machine may run the access
-                // thread after the samples are shown, and the close would drop it.
-                const bool complete = view.liveSampleCount() >= 10 && producerDone;
-                if (!complete && std::chrono::steady_clock::now() < deadline)
-                    return;
-                poll->stop();
-                samplesSeen = view.liveSampleCount();
-                threadsBeforeSignal = app.runningThreadCount();
-                ::raise(SIGTERM); // closes the dialog as the user would
-            });
-            poll->start(5);
+            // Wait for the reply too: a busy machine may run the access
+            // thread after the samples are shown, and the close would drop it.
+            test::CloseWhen(view,
+                [&, deadline] {
+                    return (view.liveSampleCount() >= 10 && producerDone)
+                        || std::chrono::steady_clock::now() >= deadline;
+                },
+                [&] {
+                    samplesSeen = view.liveSampleCount();
+                    threadsBeforeSignal = app.runningThreadCount();
+                });
         });
     producerThread.join();
     EXPECT_EQ(code, 0);

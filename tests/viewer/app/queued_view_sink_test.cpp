@@ -25,12 +25,17 @@ using namespace std::chrono_literals;
 class LoggingView final : public CDlgENOBView {
 public:
     using CDlgENOBView::CDlgENOBView;
-    void OnLiveSample(std::int32_t value, std::int32_t time, int channel) override
+    void OnLiveFlushes(const LiveFlushes& flushes) override
     {
         Check();
-        samples.push_back({value, time, channel});
-        log.push_back("s" + std::to_string(channel));
-        CDlgENOBView::OnLiveSample(value, time, channel);
+        ++handOvers;
+        flushes.ForEachRun([&](int channel, std::span<const LiveSample> run) {
+            for (const LiveSample& s : run) {
+                samples.push_back({s.value, s.time, channel});
+                log.push_back("s" + std::to_string(channel));
+            }
+        });
+        CDlgENOBView::OnLiveFlushes(flushes);
     }
     void OnRunStart(std::uint8_t speedClass) override
     {
@@ -58,6 +63,7 @@ public:
     };
     std::vector<Sample> samples;
     std::vector<std::string> log;
+    int handOvers = 0; // of live samples
     bool offWindowThread = false;
 
 private:
@@ -74,7 +80,7 @@ std::vector<LiveSample> Burst(std::int32_t first, int count)
     return b;
 }
 
-TEST(QueuedViewSink, BurstIsOneHandOverPlayedSampleBySampleOnTheWindowThread)
+TEST(QueuedViewSink, BurstIsOneHandOverTakenWholeOnTheWindowThread)
 {
     LoggingView view(nullptr);
     QueuedViewSink sink(&view);
@@ -85,6 +91,7 @@ TEST(QueuedViewSink, BurstIsOneHandOverPlayedSampleBySampleOnTheWindowThread)
     EXPECT_TRUE(view.samples.empty()); // nothing runs on the worker
     ASSERT_TRUE(PumpUntil([&] { return view.samples.size() == 100; }));
     EXPECT_FALSE(view.offWindowThread);
+    EXPECT_EQ(view.handOvers, 1);
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(view.samples[static_cast<std::size_t>(i)].value, i);
         EXPECT_EQ(view.samples[static_cast<std::size_t>(i)].time, 10 * i);
@@ -111,6 +118,8 @@ TEST(QueuedViewSink, CallsMadeWhileAHandOverIsPendingJoinItInTheirOrder)
     EXPECT_EQ(sink.handOvers(), 1u);
     ASSERT_TRUE(PumpUntil([&] { return view.log.size() == 8; }));
     EXPECT_EQ(view.log, (std::vector<std::string> {"start 9", "s0", "s0", "s4", "s1", "figures", "s0", "end"}));
+    // The flushes between two other calls reach the view together.
+    EXPECT_EQ(view.handOvers, 2);
     for (std::size_t i = 0; i < view.samples.size(); ++i)
         EXPECT_EQ(view.samples[i].value, static_cast<std::int32_t>(i));
     EXPECT_EQ(view.rateClass(), 9);
@@ -142,6 +151,7 @@ TEST(QueuedViewSink, BatchOfTheProcessThreadIsHandedOverOnceAtItsEnd)
     EXPECT_EQ(sink.handOvers(), 1u);
     ASSERT_TRUE(PumpUntil([&] { return view.log.size() == 101; }));
     EXPECT_EQ(view.log.back(), "end");
+    EXPECT_EQ(view.handOvers, 1);
     for (std::size_t i = 0; i < view.samples.size(); ++i) {
         EXPECT_EQ(view.samples[i].value, static_cast<std::int32_t>(i));
         EXPECT_EQ(view.samples[i].channel, static_cast<int>(i / 2 % 5));

@@ -33,6 +33,30 @@ TEST(CurveRecorder, AFullStoreRefusesFurtherSamplesUntilCleared)
     EXPECT_TRUE(recorder.Append(1, 2, 3));
 }
 
+TEST(CurveRecorder, AHandOverIsStoredInOrderUpToTheCapacity)
+{
+    const std::vector<LiveSample> samples {{1, 10}, {2, 20}, {3, 30}, {4, 40}, {5, 50}};
+    const std::vector<LiveRun> runs {{0, 2}, {4, 1}, {0, 2}};
+    const LiveFlushes flushes {samples, runs};
+    struct Case {
+        std::size_t storedBefore;
+        std::size_t taken;
+    };
+    for (const Case c : {Case {0, 5}, Case {CurveRecorder::kCapacity - 5, 5}, Case {CurveRecorder::kCapacity - 3, 3},
+             Case {CurveRecorder::kCapacity, 0}}) {
+        SCOPED_TRACE(c.storedBefore);
+        CurveRecorder recorder;
+        for (std::size_t i = 0; i < c.storedBefore; ++i)
+            recorder.Append(-1, -1, 1);
+        EXPECT_EQ(recorder.Append(flushes), c.taken);
+        const auto stored = recorder.Snapshot();
+        ASSERT_EQ(stored.size(), c.storedBefore + c.taken);
+        const std::vector<CurveRecord> all {{0, 1, 10}, {0, 2, 20}, {4, 3, 30}, {0, 4, 40}, {0, 5, 50}};
+        EXPECT_EQ(std::vector<CurveRecord>(stored.begin() + static_cast<long>(c.storedBefore), stored.end()),
+            std::vector<CurveRecord>(all.begin(), all.begin() + static_cast<long>(c.taken)));
+    }
+}
+
 TEST(CurveRecorder, SaveWritesTheRecordsInUseAndEmptiesTheStore)
 {
     test::TempDir dir;

@@ -232,6 +232,64 @@ TEST_F(CurvePageTest, AFullStoreStopsThePlotsUntilCleared)
     EXPECT_EQ(PlotPoints(0), 1u);
 }
 
+// Flushes of channels 1, 0, 1 and 0 in turn, as the link hands them over.
+struct HandOver {
+    std::vector<LiveSample> samples;
+    std::vector<LiveRun> runs;
+    LiveFlushes flushes() const { return {samples, runs}; }
+};
+
+HandOver Interleaved(std::int32_t firstValue)
+{
+    HandOver h;
+    std::int32_t v = firstValue;
+    for (const LiveRun run : {LiveRun {1, 2}, LiveRun {0, 3}, LiveRun {1, 1}, LiveRun {0, 2}}) {
+        h.runs.push_back(run);
+        for (std::size_t i = 0; i < run.count; ++i, ++v)
+            h.samples.push_back({v, 10 * v});
+    }
+    return h;
+}
+
+std::vector<std::int32_t> PlotValues(CDataShow& plot)
+{
+    return plot.WithView([](const PlotView& v) {
+        std::vector<std::int32_t> values;
+        for (std::uint32_t i = 0; i < v.points().count; ++i)
+            values.push_back(v.points().value(i));
+        return values;
+    });
+}
+
+TEST_F(CurvePageTest, AHandOverFeedsEachPlotItsChannelInOrderAndTheStoreEverySample)
+{
+    const HandOver h = Interleaved(100);
+    page.AppendLive(h.flushes());
+    EXPECT_EQ(PlotValues(*page.plot(0)), (std::vector<std::int32_t> {102, 103, 104, 106, 107}));
+    EXPECT_EQ(PlotValues(*page.plot(1)), (std::vector<std::int32_t> {100, 101, 105}));
+    const auto stored = page.liveStore().Snapshot();
+    ASSERT_EQ(stored.size(), 8u);
+    EXPECT_EQ(stored[0], (CurveRecord {1, 100, 1000}));
+    EXPECT_EQ(stored[2], (CurveRecord {0, 102, 1020}));
+    EXPECT_EQ(stored[7], (CurveRecord {0, 107, 1070}));
+}
+
+TEST_F(CurvePageTest, AHandOverThatFillsTheStorePlotsOnlyWhatTheStoreTook)
+{
+    // The store is three records short of full.
+    HandOver fill;
+    fill.runs.push_back({2, CurveRecorder::kCapacity - 3});
+    fill.samples.assign(CurveRecorder::kCapacity - 3, LiveSample {0, 0});
+    page.AppendLive(fill.flushes());
+    ASSERT_EQ(page.liveStore().Count(), CurveRecorder::kCapacity - 3);
+
+    page.AppendLive(Interleaved(100).flushes());
+    EXPECT_EQ(page.liveStore().Count(), CurveRecorder::kCapacity);
+    EXPECT_EQ(page.liveStore().Snapshot().back(), (CurveRecord {0, 102, 1020}));
+    EXPECT_EQ(PlotValues(*page.plot(1)), (std::vector<std::int32_t> {100, 101}));
+    EXPECT_EQ(PlotValues(*page.plot(0)), (std::vector<std::int32_t> {102}));
+}
+
 TEST_F(CurvePageTest, PlotButtonsActOnPlotZero)
 {
     for (int i = 0; i < 50; ++i)

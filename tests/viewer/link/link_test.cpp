@@ -1,4 +1,5 @@
 #include "viewer/link/enob_app.h"
+#include "viewer/link/guarded_pages.h"
 
 #include "tests/viewer/link/raw_producer.h"
 #include "tests/viewer/link/recording_sink.h"
@@ -178,6 +179,66 @@ TEST(Link, StoppingWithClicksStillQueuedFreesThem)
     EXPECT_EQ(f.app.runningThreadCount(), 0);
     EXPECT_EQ(f.app.openObjectCount(), 0);
     EXPECT_EQ(test::SemaphoreValue(f.producer.pcmCopy), 0);
+}
+
+TEST(Link, AProducerThatFloodsRequestsAndNeverReadsCannotGrowTheQueue)
+{
+    RawProducer::Options o;
+    o.pcmEmptyInitial = 0; // it never frees its mapping for the replies
+    LinkFixture f(o);
+    ASSERT_TRUE(f.app.OpenLink());
+    constexpr std::size_t kLimit = CThreadMapViewAccess::kQueueLimit;
+    constexpr std::size_t kRequests = kLimit + 700;
+    for (std::size_t i = 0; i < kRequests; ++i)
+        ASSERT_TRUE(f.producer.Send(test::MakeRecord(kLinkWindowHandle)));
+    // The last request is followed by a record the view sees, so every
+    // request before it has been answered (or dropped) by then.
+    ASSERT_TRUE(f.producer.Send(test::MakeRecord(kLinkRunEnd)));
+    ASSERT_TRUE(f.WaitForEvents(1));
+    EXPECT_EQ(f.app.accessThread()->queued(), kLimit);
+    EXPECT_EQ(f.app.accessThread()->overflowed(), kRequests - kLimit);
+    // A click while the queue is full is dropped and counted the same way.
+    f.app.SendClickMessage();
+    EXPECT_EQ(f.app.accessThread()->overflowed(), kRequests - kLimit + 1);
+
+    // Once the producer reads, the queued replies go out in order, the
+    // queue empties, and new messages are taken again.
+    ::sem_post(f.producer.pcmEmpty);
+    for (std::size_t i = 0; i < kLimit; ++i) {
+        const auto reply = f.producer.Receive();
+        ASSERT_TRUE(reply) << i;
+        ASSERT_EQ(reply->size(), 16u);
+        ASSERT_EQ((*reply)[4], kLinkWindowHandle);
+    }
+    EXPECT_FALSE(test::WaitSemaphore(f.producer.pcmCopy, 50ms));
+    EXPECT_EQ(f.app.accessThread()->queued(), 0u);
+    f.app.SendClickMessage();
+    const auto click = f.producer.Receive();
+    ASSERT_TRUE(click);
+    EXPECT_EQ((*click)[4], kLinkClick);
+}
+
+TEST(Link, SemaphoresCutShortStallTheLinkButNeverEndTheViewer)
+{
+    LinkFixture f;
+    ASSERT_TRUE(f.app.OpenLink());
+    ASSERT_TRUE(f.producer.Send(test::MakeRecord(kLinkRunEnd)));
+    ASSERT_TRUE(f.WaitForEvents(1));
+    const std::uint64_t before = GuardedPages::Replaced();
+    // A producer truncates every semaphore file: the viewer's next touch of
+    // one would end it with SIGBUS.
+    const auto names = LinkNames::WithPrefix(f.producer.prefix());
+    for (const std::string* n : {&names.dcMutex, &names.dcCopyEvent, &names.dcEmptyEvent, &names.pcmMutex,
+             &names.pcmCopyEvent, &names.pcmEmptyEvent})
+        ASSERT_EQ(::truncate(SemaphoreFilePath(*n).c_str(), 0), 0) << *n;
+    // The receive thread waits on the copy event all the time, and a click
+    // makes the access thread wait for the producer's empty event.
+    f.app.SendClickMessage();
+    ASSERT_TRUE(test::WaitFor([&] { return GuardedPages::Replaced() >= before + 2; }));
+    EXPECT_EQ(f.app.runningThreadCount(), 3);
+    f.app.CloseLink();
+    EXPECT_EQ(f.app.runningThreadCount(), 0);
+    EXPECT_EQ(f.app.openObjectCount(), 0);
 }
 
 struct LengthCase {

@@ -2,12 +2,14 @@
 
 #include "tests/viewer/link/raw_producer.h"
 #include "viewer/link/link_message.h"
+#include "viewer/link/link_threads.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qm::viewer {
@@ -55,7 +57,10 @@ TEST(NamedObjects, EventIsAFlagAndMutexAWaitAndPost)
     EXPECT_EQ(test::SemaphoreValue(producer.dcMutex), 1);
 }
 
-TEST(NamedObjects, MappingCoversTheWholeObjectAndSharesItsBytes)
+// Records of these payload lengths, one after the other in one object of
+// 12 + 333 bytes: small and large ones in turn, so that both the one-read
+// path and the path that reads the rest of a longer record are taken.
+TEST(NamedObjects, MappingCopiesWholeRecordsThroughItsDescriptor)
 {
     RawProducer::Options o;
     o.dcSize = 12 + 333;
@@ -63,8 +68,35 @@ TEST(NamedObjects, MappingCoversTheWholeObjectAndSharesItsBytes)
     auto mapping = SharedMapping::Open(LinkNames::WithPrefix(producer.prefix()).dcMapping);
     ASSERT_TRUE(mapping);
     EXPECT_EQ(mapping->size(), 12u + 333u);
-    producer.dcMapping()[344] = 0x7E;
-    EXPECT_EQ(mapping->data()[344], 0x7E);
+
+    struct Case {
+        std::uint16_t length;
+        bool fits;
+    };
+    LinkMessagePtr spare;
+    for (const Case c : {Case {4, true}, Case {333, true}, Case {4, true}, Case {244, true}, Case {245, true},
+             Case {0, true}, Case {334, false}, Case {0xFFFF, false}, Case {8, true}}) {
+        SCOPED_TRACE(c.length);
+        std::vector<std::uint8_t> payload(std::min<std::size_t>(c.length, 333));
+        for (std::size_t i = 0; i < payload.size(); ++i)
+            payload[i] = static_cast<std::uint8_t>(i * 7 + c.length);
+        auto record = test::MakeRecord(1, 2, 3, 0x01020304u, payload);
+        record[6] = static_cast<std::uint8_t>(c.length);
+        record[7] = static_cast<std::uint8_t>(c.length >> 8);
+        std::memcpy(producer.dcMapping(), record.data(), record.size());
+
+        LinkMessagePtr m = mapping->ReadRecord(std::move(spare));
+        ASSERT_EQ(m != nullptr, c.fits) << "a length field past the object's end is a malformed record";
+        if (!m)
+            continue;
+        EXPECT_EQ(std::vector<std::uint8_t>(m->data(), m->data() + m->size()), record);
+        spare = std::move(m);
+    }
+
+    const LinkMessagePtr reply = MakeWindowHandleReply(0xA1B2C3D4u);
+    ASSERT_TRUE(mapping->WriteRecord(*reply));
+    EXPECT_EQ(std::vector<std::uint8_t>(producer.dcMapping(), producer.dcMapping() + reply->size()),
+        std::vector<std::uint8_t>(reply->data(), reply->data() + reply->size()));
 }
 
 TEST(NamedObjects, AShrunkObjectGivesAShortRecordNotACrash)
@@ -77,19 +109,56 @@ TEST(NamedObjects, AShrunkObjectGivesAShortRecordNotACrash)
     ASSERT_TRUE(mapping);
     const auto record = test::MakeRecord(1, 0, 0, 0, std::vector<std::uint8_t>(300, 0x11));
     std::memcpy(producer.dcMapping(), record.data(), record.size());
-    ASSERT_NE(CopyLinkRecord(mapping->data(), mapping->size()), nullptr);
+    ASSERT_NE(mapping->ReadRecord(), nullptr);
 
-    // A producer shrinks the object under the viewer: reading the pages past
-    // its new end would end the viewer with SIGBUS.
+    // A producer shrinks the object under the viewer: a mapped page past its
+    // new end would end the viewer with SIGBUS.
     const int fd = ::shm_open(PosixObjectName(names.dcMapping).c_str(), O_RDWR, 0);
     ASSERT_GE(fd, 0);
-    for (const off_t shorter : {off_t(200), off_t(8), off_t(0)}) {
+    const LinkMessagePtr reply = MakeWindowHandleReply(7);
+    for (const off_t shorter : {off_t(200), off_t(15), off_t(8), off_t(0)}) {
+        SCOPED_TRACE(shorter);
         ASSERT_EQ(::ftruncate(fd, shorter), 0);
         EXPECT_EQ(mapping->size(), static_cast<std::size_t>(shorter));
-        EXPECT_EQ(CopyLinkRecord(mapping->data(), mapping->size()), nullptr) << "a short object is a malformed record";
+        EXPECT_EQ(mapping->ReadRecord(), nullptr) << "a short object is a malformed record";
+        EXPECT_EQ(mapping->WriteRecord(*reply), shorter >= 16) << "written only where it fits";
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        EXPECT_EQ(st.st_size, shorter) << "a write never makes the producer's object larger";
     }
+    EXPECT_EQ(mapping->openedSize(), 12u + 333u);
+
+    // Empty when the viewer opens it: taken all the same, and read once the
+    // producer gives it its size again.
+    auto late = SharedMapping::Open(names.dcMapping);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->ReadRecord(), nullptr);
+    ASSERT_EQ(::ftruncate(fd, 12 + 333), 0);
+    ASSERT_EQ(::pwrite(fd, record.data(), record.size(), 0), static_cast<ssize_t>(record.size()));
+    const LinkMessagePtr again = late->ReadRecord();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->size(), record.size());
     ::close(fd);
-    EXPECT_EQ(mapping->mappedSize(), 12u + 333u);
+}
+
+TEST(NamedObjectsDeathTest, AFaultOnAPageNobodyGuardsStillEndsTheProcess)
+{
+    // The guard for semaphore pages is installed; a fault anywhere else is
+    // not the link's to mend.
+    RawProducer producer;
+    ASSERT_TRUE(NamedEvent::Open(LinkNames::WithPrefix(producer.prefix()).dcCopyEvent));
+    EXPECT_DEATH(
+        {
+            const std::string name = "/" + test::UniqueLinkPrefix() + "unguarded";
+            const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT, 0600);
+            ::shm_unlink(name.c_str());
+            (void)::ftruncate(fd, 4096);
+            auto* p = static_cast<volatile std::uint8_t*>(
+                ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+            (void)::ftruncate(fd, 0);
+            p[0] = 1;
+        },
+        "");
 }
 
 TEST(NamedObjects, ObjectsOfAnotherUserAreRefused)

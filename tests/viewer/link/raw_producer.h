@@ -113,15 +113,18 @@ public:
         std::size_t dcSize = 12 + 512;
         std::size_t pcmSize = 12 + 64;
         unsigned pcmEmptyInitial = 1;
+        // Reach both objects through their descriptors only, never mapped,
+        // so that this side survives cutting them short itself.
+        bool unmapped = false;
     };
 
     RawProducer() : RawProducer(Options {}) {}
     explicit RawProducer(Options o) : prefix_(UniqueLinkPrefix()), options_(o)
     {
         if (o.objects & kDcMapping)
-            dc_ = CreateMapping("DCMapMemory", o.dcSize);
+            dc_ = CreateMapping("DCMapMemory", o.dcSize, dcFd_);
         if (o.objects & kPcmMapping)
-            pcm_ = CreateMapping("PCMMapMemory", o.pcmSize);
+            pcm_ = CreateMapping("PCMMapMemory", o.pcmSize, pcmFd_);
         dcMutex = CreateSem("DCMapMemoryMutex", o.objects & kDcMutex, 1);
         dcCopy = CreateSem("DCMapMemoryCopyEvent", o.objects & kDcCopy, 0);
         dcEmpty = CreateSem("DCMapMemoryEmptyEvent", o.objects & kDcEmpty, 1);
@@ -136,6 +139,9 @@ public:
             ::munmap(dc_, options_.dcSize);
         if (pcm_)
             ::munmap(pcm_, options_.pcmSize);
+        for (int fd : {dcFd_, pcmFd_})
+            if (fd >= 0)
+                ::close(fd);
         for (sem_t* s : {dcMutex, dcCopy, dcEmpty, pcmMutex, pcmCopy, pcmEmpty})
             if (s != SEM_FAILED)
                 ::sem_close(s);
@@ -163,7 +169,10 @@ public:
         const bool locked = dcMutex != SEM_FAILED;
         if (locked && !WaitSemaphore(dcMutex, timeout))
             return false;
-        std::memcpy(dc_, bytes, count);
+        if (options_.unmapped)
+            WriteAll(dcFd_, bytes, count);
+        else
+            std::memcpy(dc_, bytes, count);
         if (locked)
             ::sem_post(dcMutex);
         SetFlag(dcCopy);
@@ -175,12 +184,26 @@ public:
     {
         if (!WaitSemaphore(pcmCopy, timeout))
             return std::nullopt;
-        const std::size_t length = pcm_[6] | (pcm_[7] << 8);
-        const std::size_t n = std::min(options_.pcmSize, 12 + length);
-        std::vector<std::uint8_t> out(pcm_, pcm_ + n);
+        std::vector<std::uint8_t> out;
+        if (options_.unmapped) {
+            // Whatever the object holds now, bounded by its full size.
+            out.resize(options_.pcmSize);
+            const ssize_t n = ::pread(pcmFd_, out.data(), out.size(), 0);
+            out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+            if (out.size() >= 8)
+                out.resize(std::min(out.size(), 12 + std::size_t(out[6] | (out[7] << 8))));
+        } else {
+            const std::size_t length = pcm_[6] | (pcm_[7] << 8);
+            const std::size_t n = std::min(options_.pcmSize, 12 + length);
+            out.assign(pcm_, pcm_ + n);
+        }
         SetFlag(pcmEmpty);
         return out;
     }
+
+    // Cuts a mapping short, or gives it back its full size, under the viewer.
+    void ResizeDc(std::size_t size) { (void)::ftruncate(dcFd_, static_cast<off_t>(size)); }
+    void ResizePcm(std::size_t size) { (void)::ftruncate(pcmFd_, static_cast<off_t>(size)); }
 
     static void SetFlag(sem_t* sem)
     {
@@ -198,19 +221,25 @@ public:
     sem_t* pcmEmpty = SEM_FAILED;
 
 private:
-    std::uint8_t* CreateMapping(const char* name, std::size_t size)
+    std::uint8_t* CreateMapping(const char* name, std::size_t size, int& fd)
     {
         const std::string n = "/" + prefix_ + name;
-        const int fd = ::shm_open(n.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-        if (fd < 0)
+        fd = ::shm_open(n.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0 || options_.unmapped)
             return nullptr;
-        if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
-            ::close(fd);
-            return nullptr;
-        }
         void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        ::close(fd);
         return p == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(p);
+    }
+
+    static void WriteAll(int fd, const std::uint8_t* bytes, std::size_t count)
+    {
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t n = ::pwrite(fd, bytes + done, count - done, static_cast<off_t>(done));
+            if (n <= 0 && errno != EINTR)
+                return;
+            done += n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
     }
 
     sem_t* CreateSem(const char* name, bool wanted, unsigned value)
@@ -222,6 +251,8 @@ private:
 
     std::string prefix_;
     Options options_;
+    int dcFd_ = -1;
+    int pcmFd_ = -1;
     std::uint8_t* dc_ = nullptr;
     std::uint8_t* pcm_ = nullptr;
 };

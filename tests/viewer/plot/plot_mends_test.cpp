@@ -84,6 +84,62 @@ TEST(PlotViewRemap, AWideningRangeRemapsOnceWhenNeededWithTheSameResult)
     }
 }
 
+// A hand-over of points is added in one go; the view must end exactly as if
+// they had come one by one: the pan that follows the data (worked out once
+// for the last point), its rescaling at bound changes in between, the
+// scales, and every mapped point, also once the ring has wrapped.
+TEST(PlotViewBatch, PointsAddedTogetherEndExactlyAsOneByOne)
+{
+    struct Source {
+        const char* name;
+        std::function<float(std::uint32_t)> value;
+        std::function<std::uint32_t(std::uint32_t)> time; // mostly past the x range: the view follows
+    };
+    const std::vector<Source> sources = {
+        {"noise", [](std::uint32_t i) { return static_cast<float>((i * 7919u) % 1000u) - 500.0f; },
+            [](std::uint32_t i) { return 3 * i; }},
+        {"ramp", [](std::uint32_t i) { return static_cast<float>(i / 5); }, [](std::uint32_t i) { return 7 * i; }},
+        {"steps", [](std::uint32_t i) { return i % 3000 < 1500 ? 2.5f : -1e6f + static_cast<float>(i); },
+            [](std::uint32_t i) { return i; }},
+        // Times that fall back inside the x range now and then, while the
+        // range keeps widening: the pan a rescale leaves is the one that stays.
+        {"sawtooth times", [](std::uint32_t i) { return static_cast<float>(i / 3); },
+            [](std::uint32_t i) { return (i % 40) * 20; }},
+    };
+    for (const Source& s : sources) {
+        for (const std::size_t chunk : {std::size_t {1}, std::size_t {7}, std::size_t {500}}) {
+            SCOPED_TRACE(std::string(s.name) + " in chunks of " + std::to_string(chunk));
+            // A width whose x scale a float cannot hold exactly, so that every
+            // rescale of the pan shows.
+            auto single = NewView(501);
+            auto batched = NewView(501);
+            const std::uint32_t count = PlotPoints::kCapacity + 2500;
+            std::vector<PlotSample> pending;
+            bool followed = false;
+            for (std::uint32_t i = 0; i < count; ++i) {
+                const PlotSample p {s.time(i), s.value(i)};
+                single->AddPoint(p.time, p.value);
+                pending.push_back(p);
+                if (pending.size() == chunk || i + 1 == count) {
+                    batched->AddPoints(pending);
+                    pending.clear();
+                    ASSERT_EQ(batched->panX(), single->panX()) << i;
+                    ASSERT_EQ(batched->ymin(), single->ymin()) << i;
+                    ASSERT_EQ(batched->ymax(), single->ymax()) << i;
+                    followed = followed || single->panX() > 0;
+                }
+            }
+            EXPECT_TRUE(followed);
+            EXPECT_EQ(batched->yscale(), single->yscale());
+            EXPECT_EQ(batched->xscale(), single->xscale());
+            EXPECT_EQ(batched->points().writeIndex, single->points().writeIndex);
+            single->ResolveMapping();
+            batched->ResolveMapping();
+            ASSERT_EQ(Pixels(*batched), Pixels(*single));
+        }
+    }
+}
+
 TEST(PlotViewRemap, EveryOtherOperationSeesTheRemappedPoints)
 {
     auto v = NewView();
@@ -246,6 +302,8 @@ TEST(PlotCurveReduction, DrawsTheSamePixelsAsEveryPoint)
         {"flat", 5000, 1, [](std::uint32_t) { return 77.0f; }, {}},
         {"steps", 5000, 1, [](std::uint32_t i) { return static_cast<float>((i / 300) % 5 * 90); }, {}},
         {"sparse", 200, 3, [&](std::uint32_t) { return static_cast<float>(random() % 1000); }, {}},
+        // Columns of two points each, several pixels apart, whose spans overlap.
+        {"pairs far apart", 80, 0, [](std::uint32_t i) { return 500.0f + static_cast<float>(i % 2); }, {}},
         {"off the top and bottom", 4000, 1,
          [&](std::uint32_t i) { return static_cast<float>(i % 2 ? 1000000 : -1000000) + random() % 10; },
          [](PlotView& v) { v.SetRange(0, 100, "y"); }},
@@ -259,7 +317,11 @@ TEST(PlotCurveReduction, DrawsTheSamePixelsAsEveryPoint)
         auto v = NewView();
         v->SetRange(0, 3000, "x");
         for (std::uint32_t i = 0; i < c.points; ++i) {
-            const std::uint32_t t = std::string(c.name) == "time going back" ? (i * 37u) % 251u : i * c.timeStep;
+            std::uint32_t t = i * c.timeStep;
+            if (std::string(c.name) == "time going back")
+                t = (i * 37u) % 251u;
+            else if (std::string(c.name) == "pairs far apart")
+                t = i / 2 * 40;
             v->AddPoint(t, c.value(i));
         }
         if (c.after)
@@ -275,6 +337,64 @@ TEST(PlotCurveReduction, DrawsTheSamePixelsAsEveryPoint)
         if (c.points == PlotPoints::kCapacity) {
             EXPECT_LT(reduced.size(), full.size() / 4) << c.name;
         }
+    }
+}
+
+// The reduction kept between frames walks only what was appended since the
+// last frame; whatever happened in between, its frame draws what drawing
+// every point draws.
+TEST(PlotCurveReduction, KeptBetweenFramesDrawsTheSamePixelsAsEveryPoint)
+{
+    std::mt19937 random(11);
+    auto v = NewView();
+    v->SetRange(0, 3000, "x");
+    CurveReduction kept;
+    std::uint32_t t = 0;
+    const auto frame = [&](const char* what) {
+        v->ResolveMapping();
+        std::vector<QLine> full, reduced;
+        FullCurve(*v, kWidth, full);
+        kept.Update(*v, kWidth, reduced);
+        EXPECT_EQ(Draw(full), Draw(reduced)) << what;
+    };
+    // Times within the x range unless a step says otherwise, so that only
+    // the named change moves the pan.
+    const auto append = [&](std::uint32_t n, int low, int high) {
+        for (std::uint32_t i = 0; i < n; ++i, t = (t + 1) % 2900)
+            v->AddPoint(t, static_cast<float>(low + static_cast<int>(random() % static_cast<std::uint32_t>(high - low + 1))));
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"first points", [&] { append(2000, 900, 1100); }},
+        {"a few more, ending inside a column", [&] { append(3, 950, 1050); }},
+        {"the same column goes on", [&] { append(2, 950, 1050); }},
+        {"nothing new", [] {}},
+        {"a wider range remaps every point", [&] { append(300, 500, 1500); }},
+        {"a hand pan", [&] {
+             v->SetHandMode();
+             v->LeftButtonDown(200, 50);
+             v->LeftButtonUp(300, 50);
+             v->LeftButtonDown(300, 50);
+             v->LeftButtonUp(200, 50);
+         }},
+        {"more after the pan", [&] { append(50, 900, 1100); }},
+        {"as many points as the ring holds", [&] { append(PlotPoints::kCapacity, 600, 1400); }},
+        {"after that", [&] { append(400, 600, 1400); }},
+        {"points past the x range move the pan", [&] {
+             for (int i = 0; i < 20; ++i)
+                 v->AddPoint(3000 + 40 * i, 1000.0f);
+         }},
+        {"cleared and refilled", [&] {
+             v->ClearData();
+             t = 0;
+             append(900, 950, 1050);
+         }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        frame(step.what);
     }
 }
 
