@@ -85,14 +85,9 @@ TQm_RAM::TQm_RAM(BenchContext& context, BenchForms& forms, QWidget* parent)
     SGD->SetFixedRows(1);
     SGD->SetEditable(false);
     SGD->SetDefaultRowHeight(kRowHeight);
-    SGD->table()->setTextElideMode(Qt::ElideNone);
-    SGD->table()->setContextMenuPolicy(Qt::CustomContextMenu);
-    SGD->table()->installEventFilter(this);
-    SGD->table()->viewport()->installEventFilter(this);
+    connect(SGD, &platform::StringGrid::tableBuilt, this, &TQm_RAM::setUpGridTable);
     layout->addWidget(SGD, 1);
     connect(SGD, &platform::StringGrid::currentCellChanged, this, &TQm_RAM::SGDSelectCell);
-    connect(SGD->table(), &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu->popup(SGD->table()->viewport()->mapToGlobal(at)); });
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
@@ -133,6 +128,20 @@ TQm_RAM::TQm_RAM(BenchContext& context, BenchForms& forms, QWidget* parent)
 
 TQm_RAM::~TQm_RAM() = default;
 
+void TQm_RAM::setUpGridTable(QTableWidget* table)
+{
+    table->setTextElideMode(Qt::ElideNone);
+    // The header's own minimum would widen the narrow columns again.
+    table->horizontalHeader()->setMinimumSectionSize(1);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    table->installEventFilter(this);
+    table->viewport()->installEventFilter(this);
+    connect(table, &QWidget::customContextMenuRequested, this,
+            [this, table](const QPoint& at) { PopupMenu->popup(table->viewport()->mapToGlobal(at)); });
+}
+
 void TQm_RAM::FormCreate()
 {
     int screenWidth = 0;
@@ -141,9 +150,7 @@ void TQm_RAM::FormCreate()
     // The widths are minimums: a larger system font widens them so that
     // "FF" and the row headers are never cut off.
     ensurePolished();
-    SGD->table()->ensurePolished();
-    // The header's own minimum would widen the narrow columns again once shown.
-    SGD->table()->horizontalHeader()->setMinimumSectionSize(1);
+    SGD->ensurePolished();
     const QFontMetrics metrics(SGD->font());
     const int headerWidth = std::max(kHeaderColWidth, metrics.horizontalAdvance(QStringLiteral("3F0")) + 10);
     const int dataWidth = std::max(kDataColWidth, metrics.horizontalAdvance(QStringLiteral("FF")) + 10);
@@ -152,12 +159,10 @@ void TQm_RAM::FormCreate()
         SGD->SetColWidth(c, dataWidth);
         SGD->SetCells(c, 0, qtext(RamGridModel::ColHeader(c)));
     }
-    const int frame = 2 * SGD->table()->frameWidth();
+    const int frame = 2 * SGD->FrameWidth();
     const QMargins margins = layout()->contentsMargins();
     const int rowHeight = std::max(kRowHeight, metrics.height() + 4);
     SGD->SetDefaultRowHeight(rowHeight);
-    SGD->table()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SGD->table()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SGD->setMinimumSize(headerWidth + kRamGridSide * dataWidth + frame, kGridSize * rowHeight + frame);
     resize(SGD->minimumWidth() + margins.left() + margins.right(),
            SGD->minimumHeight() + PBank[0]->sizeHint().height() + layout()->spacing() + margins.top()
@@ -554,7 +559,7 @@ bool TQm_RAM::LoadRamFile(const std::string& fileName)
 
 bool TQm_RAM::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == SGD->table()->viewport()) {
+    if (watched == SGD->ViewportIfBuilt()) {
         if (event->type() == QEvent::MouseButtonPress)
             SGDMouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());
         else if (event->type() == QEvent::MouseButtonDblClick) {
@@ -562,7 +567,7 @@ bool TQm_RAM::eventFilter(QObject* watched, QEvent* event)
             SGDDblClick();
             return true;
         }
-    } else if (watched == SGD->table() && event->type() == QEvent::KeyPress) {
+    } else if (watched == SGD->TableIfBuilt() && event->type() == QEvent::KeyPress) {
         auto* press = static_cast<QKeyEvent*>(event);
         char key = 0;
         switch (press->key()) {

@@ -58,8 +58,6 @@ platform::StringGrid* makeGrid(QWidget* parent, const char* name, int fixedCols)
     grid->SetFixedRows(0);
     grid->SetFixedCols(fixedCols);
     grid->SetDefaultRowHeight(18);
-    grid->table()->viewport()->installEventFilter(parent);
-    grid->table()->installEventFilter(parent);
     return grid;
 }
 
@@ -73,12 +71,7 @@ const QColor kSilver(192, 192, 192);
 
 void paintCell(platform::StringGrid* grid, int col, int row, const QColor& background, const QColor& text)
 {
-    QTableWidgetItem* cell = grid->table()->item(row, col);
-    if (!cell)
-        return;
-    cell->setBackground(background);
-    cell->setForeground(text);
-    cell->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    grid->PaintCell(col, row, background, text, Qt::AlignHCenter | Qt::AlignTop);
 }
 
 } // namespace
@@ -163,6 +156,8 @@ TQm_Reg2::TQm_Reg2(BenchContext& context, BenchForms& forms, QWidget* parent)
     top->addWidget(SWordReg, 1);
     for (platform::StringGrid* g : {SByteReg, SWordReg})
         connect(g, &platform::StringGrid::currentCellChanged, this, [this, g] { ValueGridCellMoved(g); });
+    for (platform::StringGrid* g : {SREG, SByteReg, SWordReg})
+        connect(g, &platform::StringGrid::tableBuilt, this, &TQm_Reg2::setUpGridTable);
 
     for (QWidget* w : {static_cast<QWidget*>(PnlWork_B), static_cast<QWidget*>(PnlWork),
                        static_cast<QWidget*>(PnlPC), static_cast<QWidget*>(PnlIND0_B),
@@ -213,6 +208,21 @@ void TQm_Reg2::FormCreate()
     regPanel_ = PnlWork_B;
 }
 
+void TQm_Reg2::setUpGridTable(QTableWidget* table)
+{
+    table->installEventFilter(this);
+    table->viewport()->installEventFilter(this);
+    fitTableColumns(table);
+}
+
+void TQm_Reg2::fitTableColumns(QTableWidget* table) const
+{
+    // The columns share what the grid has beyond their width, never less.
+    QHeaderView* header = table->horizontalHeader();
+    header->setMinimumSectionSize(columnWidth_);
+    header->setSectionResizeMode(QHeaderView::Stretch);
+}
+
 void TQm_Reg2::fitColumns()
 {
     const std::array<platform::StringGrid*, 3> grids{SREG, SByteReg, SWordReg};
@@ -222,14 +232,12 @@ void TQm_Reg2::fitColumns()
         for (int row = 0; row < grid->RowCount(); ++row)
             for (int col = 0; col < grid->ColCount(); ++col)
                 widest = std::max(widest, metrics.horizontalAdvance(grid->Cells(col, row)));
-    const int columnWidth = widest + kCellPadding;
+    columnWidth_ = widest + kCellPadding;
     int gridWidth = 0;
     for (platform::StringGrid* grid : grids) {
-        // The columns share what the grid has beyond their width, never less.
-        QHeaderView* header = grid->table()->horizontalHeader();
-        header->setMinimumSectionSize(columnWidth);
-        header->setSectionResizeMode(QHeaderView::Stretch);
-        gridWidth = std::max(gridWidth, grid->ColCount() * columnWidth + 2 * grid->table()->frameWidth()
+        if (QTableWidget* table = grid->TableIfBuilt())
+            fitTableColumns(table);
+        gridWidth = std::max(gridWidth, grid->ColCount() * columnWidth_ + 2 * grid->FrameWidth()
                                             + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid));
     }
     // A panel that is not on the screen opens wide enough for every column;
@@ -651,7 +659,7 @@ bool TQm_Reg2::eventFilter(QObject* watched, QEvent* event)
         auto* press = static_cast<QMouseEvent*>(event);
         const QPoint at = press->position().toPoint();
         for (platform::StringGrid* g : {SREG, SByteReg, SWordReg}) {
-            if (watched == g->table()->viewport()) {
+            if (watched == g->ViewportIfBuilt()) {
                 MouseDown(g, at);
                 return false;
             }
@@ -672,19 +680,19 @@ bool TQm_Reg2::eventFilter(QObject* watched, QEvent* event)
             }
         }
     } else if (event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == SREG->table()->viewport()) {
+        if (watched == SREG->ViewportIfBuilt()) {
             SREGDblClick();
             return true;
         }
-        if (watched == SByteReg->table()->viewport()) {
+        if (watched == SByteReg->ViewportIfBuilt()) {
             SByteRegDblClick();
             return true;
         }
-        if (watched == SWordReg->table()->viewport()) {
+        if (watched == SWordReg->ViewportIfBuilt()) {
             SWordRegDblClick();
             return true;
         }
-    } else if (event->type() == QEvent::KeyPress && (watched == SByteReg->table() || watched == SWordReg->table())) {
+    } else if (event->type() == QEvent::KeyPress && (watched == SByteReg->TableIfBuilt() || watched == SWordReg->TableIfBuilt())) {
         auto* key = static_cast<QKeyEvent*>(event);
         char c = 0;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
@@ -696,7 +704,7 @@ bool TQm_Reg2::eventFilter(QObject* watched, QEvent* event)
         else if (key->text().size() == 1 && key->text().at(0).unicode() < 128)
             c = static_cast<char>(key->text().at(0).unicode());
         if (c != 0) {
-            if (watched == SByteReg->table())
+            if (watched == SByteReg->TableIfBuilt())
                 SByteRegKeyPress(c);
             else
                 SWordRegKeyPress(c);

@@ -1,5 +1,6 @@
 #include "platform/qt/string_grid.h"
 
+#include <QFrame>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -63,6 +64,7 @@ void StringGrid::build()
     table->horizontalHeader()->hide();
     table->verticalHeader()->hide();
     table->setSelectionMode(QAbstractItemView::SingleSelection);
+    emit tableBuilt(table);
     {
         const ProgrammaticChange change(programmatic_);
         table->setColumnCount(cols_);
@@ -84,12 +86,24 @@ void StringGrid::build()
             for (int c = 0; c < cols_; ++c)
                 if (const QString& text = keptCells_[at(c, r, cols_)]; !text.isEmpty())
                     table->item(r, c)->setText(text);
+        for (int r = 0; r < rows_; ++r)
+            for (int c = 0; c < cols_; ++c) {
+                const CellLook& look = keptLooks_[at(c, r, cols_)];
+                QTableWidgetItem* item = table->item(r, c);
+                if (look.background)
+                    item->setBackground(*look.background);
+                if (look.text)
+                    item->setForeground(*look.text);
+                if (look.alignment)
+                    item->setTextAlignment(*look.alignment);
+            }
     }
     if (keptCol_ >= 0 || keptRow_ >= 0) {
         const QSignalBlocker block(table);
         table->setCurrentCell(keptRow_, keptCol_);
     }
     keptCells_ = {};
+    keptLooks_ = {};
     keptColWidths_ = {};
 
     connect(table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
@@ -111,6 +125,21 @@ void StringGrid::build()
     setTabOrder(this, table);
     setFocusPolicy(own);
     setFocusProxy(table);
+}
+
+const QWidget* StringGrid::ViewportIfBuilt() const
+{
+    return table_ ? table_->viewport() : nullptr;
+}
+
+int StringGrid::FrameWidth() const
+{
+    if (table_)
+        return table_->frameWidth();
+    // Every scroll area, a table among them, is framed as a sunken styled panel.
+    QFrame frame;
+    frame.setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    return frame.frameWidth();
 }
 
 QString StringGrid::Cells(int col, int row) const
@@ -142,6 +171,11 @@ void StringGrid::resizeKept(int cols, int rows)
         for (int c = 0; c < std::min(cols, cols_); ++c)
             cells[at(c, r, cols)] = std::move(keptCells_[at(c, r, cols_)]);
     keptCells_ = std::move(cells);
+    std::vector<CellLook> looks(at(0, rows, cols));
+    for (int r = 0; r < std::min(rows, rows_); ++r)
+        for (int c = 0; c < std::min(cols, cols_); ++c)
+            looks[at(c, r, cols)].alignment = keptLooks_[at(c, r, cols_)].alignment;
+    keptLooks_ = std::move(looks);
     keptColWidths_.resize(static_cast<std::size_t>(cols), -1);
     cols_ = cols;
     rows_ = rows;
@@ -276,6 +310,21 @@ void StringGrid::ClearCells()
                 cell->setText(QString());
 }
 
+void StringGrid::PaintCell(int col, int row, const QColor& background, const QColor& text, Qt::Alignment alignment)
+{
+    if (!inside(col, row))
+        return;
+    if (!table_) {
+        keptLooks_[at(col, row, cols_)] = {background, text, alignment};
+        return;
+    }
+    const ProgrammaticChange change(programmatic_);
+    QTableWidgetItem* cell = ensureItem(col, row);
+    cell->setBackground(background);
+    cell->setForeground(text);
+    cell->setTextAlignment(alignment);
+}
+
 void StringGrid::Repaint()
 {
     if (table_)
@@ -298,8 +347,11 @@ void StringGrid::refreshCellKinds()
 {
     fixedCols_ = std::min(fixedCols_, cols_);
     fixedRows_ = std::min(fixedRows_, rows_);
-    if (!table_)
+    if (!table_) {
+        for (CellLook& look : keptLooks_)
+            look.background = look.text = std::nullopt;
         return;
+    }
     const ProgrammaticChange change(programmatic_);
     for (int r = 0; r < rows_; ++r)
         for (int c = 0; c < cols_; ++c)

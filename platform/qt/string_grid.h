@@ -11,9 +11,11 @@
 // the latest when the grid itself is shown. Until then the grid keeps its
 // texts, sizes and settings itself; the table starts from them, and from then
 // on it holds them.
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QTableWidget;
@@ -64,6 +66,12 @@ public:
     // Empties every cell, fixed ones included.
     void ClearCells();
 
+    // Colours and alignment of one cell, as its owner paints it. A change of
+    // the grid's size, its fixed cells or its editing gives every cell the
+    // colours of its kind again (title colours for fixed cells, none for the
+    // others); the alignment stays.
+    void PaintCell(int col, int row, const QColor& background, const QColor& text, Qt::Alignment alignment);
+
     // Shows the cells' present texts (a repaint of the table once it exists).
     void Repaint();
 
@@ -71,8 +79,18 @@ public:
     // grid's own calls do not cover: cell colours, geometry, the viewport.
     QTableWidget* table();
     bool IsBuilt() const { return table_ != nullptr; }
+    // The table and its viewport once built, else null: for telling them
+    // apart from other widgets without building them.
+    QTableWidget* TableIfBuilt() { return table_; }
+    const QTableWidget* TableIfBuilt() const { return table_; }
+    const QWidget* ViewportIfBuilt() const;
+    // The width of the table's frame, built or not.
+    int FrameWidth() const;
 
 signals:
+    // The table has just been made, before it takes the grid's cells and
+    // sizes: what the owner sets on it here holds for them too.
+    void tableBuilt(QTableWidget* table);
     void cellEdited(int col, int row);
     // Only from the user: a click on a cell, a move of the current cell.
     void cellClicked(int col, int row);
@@ -99,7 +117,13 @@ private:
     int programmatic_ = 0; // >0 while code (not the user) changes cells
 
     // Kept until the table is built.
+    struct CellLook {
+        std::optional<QColor> background;
+        std::optional<QColor> text;
+        std::optional<Qt::Alignment> alignment;
+    };
     std::vector<QString> keptCells_; // row-major
+    std::vector<CellLook> keptLooks_; // row-major
     std::vector<int> keptColWidths_; // -1: the default width
     int keptRowHeight_ = -1;         // -1: the default height
     bool keptStretchLast_ = false;

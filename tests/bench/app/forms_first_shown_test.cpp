@@ -6,15 +6,22 @@
 
 #include "bench/analysis/analysis_form.h"
 #include "bench/analysis/sample_grid.h"
+#include "bench/forms/ram_grid_model.h"
+#include "bench/forms/ram_panel.h"
+#include "bench/forms/register_panel.h"
 #include "bench/step_tables/fluke_table_form.h"
 #include "bench/step_tables/power_table_form.h"
 #include "bench/temperature/temperature_test_form.h"
 #include "platform/qt/string_grid.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace qm::bench {
@@ -96,10 +103,55 @@ TEST_F(FormsFirstShown, EveryGridOpensWithItsTableShowingWhatItWasGiven)
 TEST_F(FormsFirstShown, HiddenFormsLeaveTheirTablesUnbuilt)
 {
     for (BenchForm* form : {static_cast<BenchForm*>(forms().FLUKE), static_cast<BenchForm*>(forms().FPower),
-                            static_cast<BenchForm*>(forms().TMP)})
+                            static_cast<BenchForm*>(forms().TMP), static_cast<BenchForm*>(forms().QmRam),
+                            static_cast<BenchForm*>(forms().QmReg2)})
         for (platform::StringGrid* grid : form->findChildren<platform::StringGrid*>())
             EXPECT_FALSE(grid->IsBuilt()) << grid->objectName().toStdString();
     EXPECT_EQ(forms().AnxADC->MemoryF->model(), nullptr);
+}
+
+// The panels size themselves at creation for tables they do not have yet.
+TEST_F(FormsFirstShown, TheRamGridOpensAtTheSizeThePanelWasGiven)
+{
+    platform::StringGrid& grid = *forms().QmRam->SGD;
+    const QSize given = grid.minimumSize();
+    menu("SMenu_RAM")->trigger();
+    QTableWidget* table = grid.TableIfBuilt();
+    ASSERT_NE(table, nullptr);
+    const QFontMetrics metrics(table->font());
+    const int header = std::max(28, metrics.horizontalAdvance(QStringLiteral("3F0")) + 10);
+    const int data = std::max(22, metrics.horizontalAdvance(QStringLiteral("FF")) + 10);
+    EXPECT_EQ(table->columnWidth(0), header);
+    for (int c = 1; c <= kRamGridSide; ++c)
+        ASSERT_EQ(table->columnWidth(c), data) << c;
+    const int rows = table->verticalHeader()->defaultSectionSize() * (kRamGridSide + 1);
+    EXPECT_EQ(given, QSize(header + kRamGridSide * data, rows) + 2 * QSize(table->frameWidth(), table->frameWidth()));
+    EXPECT_EQ(table->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(table->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(table->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+TEST_F(FormsFirstShown, TheRegisterGridsOpenWithEveryColumnWholeInThePanelsWidth)
+{
+    TQm_Reg2& panel = *forms().QmReg2;
+    const int width = panel.width();
+    menu("SMenu_REG")->trigger();
+    EXPECT_EQ(panel.width(), width) << "sized at creation for the tables it did not have";
+    for (platform::StringGrid* grid : {panel.SREG, panel.SByteReg, panel.SWordReg}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        QTableWidget* table = grid->TableIfBuilt();
+        ASSERT_NE(table, nullptr);
+        const QHeaderView* header = table->horizontalHeader();
+        EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Stretch);
+        const QFontMetrics metrics(table->font());
+        for (int r = 0; r < grid->RowCount(); ++r)
+            for (int c = 0; c < grid->ColCount(); ++c)
+                ASSERT_LE(metrics.horizontalAdvance(grid->Cells(c, r)), header->minimumSectionSize()) << c << "," << r;
+        EXPECT_GE(header->minimumSectionSize(), metrics.horizontalAdvance(QStringLiteral("00000000")));
+        const int needed = grid->ColCount() * header->minimumSectionSize() + 2 * table->frameWidth()
+            + table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+        EXPECT_GE(grid->width(), needed);
+    }
 }
 
 TEST_F(FormsFirstShown, TheAnalysisGridOpensWithTheSampleGridStartUpLaidOut)

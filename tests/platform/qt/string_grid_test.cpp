@@ -148,13 +148,29 @@ const GridCalls kCalls[] = {
     {"current cell", [](StringGrid& g) { g.SetCurrentCellQuietly(2, 3); }},
     {"current cell dropped with its row", [](StringGrid& g) { g.SetCurrentCellQuietly(2, 3); g.SetRowCount(2); }},
     {"cleared", [](StringGrid& g) { g.SetCells(1, 1, "a"); g.ClearCells(); }},
+    {"painted", [](StringGrid& g) {
+         g.PaintCell(0, 0, Qt::blue, Qt::white, Qt::AlignTop);
+         g.PaintCell(2, 3, Qt::gray, Qt::black, Qt::AlignCenter);
+         g.PaintCell(3, 0, Qt::red, Qt::red, Qt::AlignLeft);
+     }},
+    {"painted then resized", [](StringGrid& g) {
+         g.PaintCell(1, 1, Qt::blue, Qt::white, Qt::AlignRight);
+         g.PaintCell(0, 2, Qt::blue, Qt::white, Qt::AlignRight);
+         g.SetRowCount(5);
+         g.PaintCell(2, 4, Qt::green, Qt::black, Qt::AlignTop);
+     }},
+    {"painted then fixed cells changed", [](StringGrid& g) {
+         g.PaintCell(1, 1, Qt::blue, Qt::white, Qt::AlignRight);
+         g.PaintCell(0, 1, Qt::blue, Qt::white, Qt::AlignRight);
+         g.SetFixedRows(0);
+     }},
 };
 
 struct TableLook {
     int cols = 0, rows = 0, fixedCols = 0, fixedRows = 0;
     std::vector<QString> texts;
     std::vector<int> flags, widths;
-    std::vector<bool> shaded;
+    std::vector<QVariant> backgrounds, foregrounds, alignments;
     int rowHeight = 0;
     bool stretch = false;
     int col = -1, row = -1;
@@ -176,7 +192,9 @@ TableLook look(StringGrid& grid)
             const QTableWidgetItem* cell = table->item(r, c);
             l.texts.push_back(cell ? cell->text() : QStringLiteral("<none>"));
             l.flags.push_back(cell ? static_cast<int>(cell->flags()) : -1);
-            l.shaded.push_back(cell && cell->data(Qt::BackgroundRole).isValid());
+            l.backgrounds.push_back(cell ? cell->data(Qt::BackgroundRole) : QVariant());
+            l.foregrounds.push_back(cell ? cell->data(Qt::ForegroundRole) : QVariant());
+            l.alignments.push_back(cell ? cell->data(Qt::TextAlignmentRole) : QVariant());
         }
     for (int c = -1; c <= table->columnCount(); ++c)
         l.widths.push_back(grid.ColWidth(c));
@@ -206,7 +224,9 @@ TEST(StringGrid, ATableBuiltLaterStartsFromEverythingTheGridWasGiven)
                 EXPECT_EQ(late.Cells(c, r), early.Cells(c, r)) << c << "," << r;
         EXPECT_EQ(late.Col(), early.Col());
         EXPECT_EQ(late.Row(), early.Row());
+        const int frame = late.FrameWidth();
         EXPECT_TRUE(look(late) == look(early));
+        EXPECT_EQ(frame, late.FrameWidth());
     }
 }
 
