@@ -83,13 +83,11 @@ void StringGrid::build()
     {
         const ProgrammaticChange change(programmatic_);
         for (int r = 0; r < rows_; ++r)
-            for (int c = 0; c < cols_; ++c)
-                if (const QString& text = keptCells_[at(c, r, cols_)]; !text.isEmpty())
-                    table->item(r, c)->setText(text);
-        for (int r = 0; r < rows_; ++r)
             for (int c = 0; c < cols_; ++c) {
-                const CellLook& look = keptLooks_[at(c, r, cols_)];
                 QTableWidgetItem* item = table->item(r, c);
+                if (const QString& text = keptCells_[at(c, r, cols_)]; !text.isEmpty())
+                    item->setText(text);
+                const CellLook& look = keptLooks_[at(c, r, cols_)];
                 if (look.background)
                     item->setBackground(*look.background);
                 if (look.text)
