@@ -246,6 +246,12 @@ void TAnxADC::buildControls()
     ComFun->hide();
 }
 
+void TAnxADC::BuildShownParts()
+{
+    MemoryF->AttachModel();
+    BenchForm::BuildShownParts();
+}
+
 void TAnxADC::FormCreate()
 {
     capture_.Stopped = true;

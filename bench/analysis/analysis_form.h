@@ -136,6 +136,7 @@ public:
     QComboBox* ComFun = nullptr;
 
 protected:
+    void BuildShownParts() override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

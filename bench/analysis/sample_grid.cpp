@@ -69,7 +69,6 @@ void SampleGridModel::remeasure()
 
 SampleGrid::SampleGrid(QWidget* parent) : QTableView(parent)
 {
-    setModel(&model_);
     horizontalHeader()->hide();
     verticalHeader()->hide();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -132,6 +131,18 @@ int SampleGrid::WidthNeededFor(const QString& text) const
     // side of the text, and the grid line takes one more.
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     return fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
+}
+
+void SampleGrid::AttachModel()
+{
+    if (model() != &model_)
+        setModel(&model_);
+}
+
+void SampleGrid::showEvent(QShowEvent* event)
+{
+    AttachModel();
+    QTableView::showEvent(event);
 }
 
 void SampleGrid::changeEvent(QEvent* event)

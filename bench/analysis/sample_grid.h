@@ -68,8 +68,14 @@ public:
     // Pixels a column needs to show `text` whole in the grid's font.
     int WidthNeededFor(const QString& text) const;
 
+    // The view takes its model when first shown (handing a model to a view
+    // is much of the cost of a table view); the texts and widths are kept
+    // all along. Earlier, for what asks the view itself about cells.
+    void AttachModel();
+
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void applyColWidth();

@@ -20,11 +20,23 @@ public:
     // Close handler, run whenever the form closes.
     virtual void FormClose() {}
 
+    // Showing builds, the first time, what the form leaves until it is
+    // shown, so that it opens laid out as if it had been there all along.
+    void setVisible(bool visible) override;
+    bool ShownPartsBuilt() const { return shownPartsBuilt_; }
+
 protected:
+    // What a form leaves until it is first shown; runs once. By default the
+    // tables of its string grids, which keep their cells until then.
+    virtual void BuildShownParts();
+
     void closeEvent(QCloseEvent* event) override;
 
     BenchContext& context_;
     BenchForms& forms_;
+
+private:
+    bool shownPartsBuilt_ = false;
 };
 
 } // namespace qm::bench

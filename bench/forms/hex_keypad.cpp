@@ -68,7 +68,6 @@ TQmPopSelHex::TQmPopSelHex(BenchContext& context, BenchForms& forms, QWidget* pa
 {
     setObjectName(QStringLiteral("QmPopSelHex"));
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
-    setFont(QFont(QStringLiteral("Times New Roman")));
 
     PBase = new QWidget(this);
     PBase->setObjectName(QStringLiteral("PBase"));
@@ -86,6 +85,14 @@ TQmPopSelHex::TQmPopSelHex(BenchContext& context, BenchForms& forms, QWidget* pa
 }
 
 TQmPopSelHex::~TQmPopSelHex() = default;
+
+void TQmPopSelHex::BuildShownParts()
+{
+    // Finding this face (or the system's stand-in for it) takes a font
+    // look-up of its own, which a keypad that is never opened need not pay.
+    setFont(QFont(QStringLiteral("Times New Roman")));
+    BenchForm::BuildShownParts();
+}
 
 void TQmPopSelHex::FormCreate()
 {

@@ -53,6 +53,7 @@ public:
     std::array<QToolButton*, kButtonCount> Buttons{};
 
 protected:
+    void BuildShownParts() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -11,6 +11,8 @@
 #include "platform/qt/dialog_service.h"
 #include "platform/qt/string_grid.h"
 
+#include <QTableWidget>
+
 #include <QAction>
 #include <QEvent>
 #include <QFontMetrics>
@@ -83,15 +85,9 @@ TQm_RAM::TQm_RAM(BenchContext& context, BenchForms& forms, QWidget* parent)
     SGD->SetFixedRows(1);
     SGD->SetEditable(false);
     SGD->SetDefaultRowHeight(kRowHeight);
-    SGD->setTextElideMode(Qt::ElideNone);
-    SGD->setContextMenuPolicy(Qt::CustomContextMenu);
-    SGD->installEventFilter(this);
-    SGD->viewport()->installEventFilter(this);
+    connect(SGD, &platform::StringGrid::tableBuilt, this, &TQm_RAM::setUpGridTable);
     layout->addWidget(SGD, 1);
-    connect(SGD, &QTableWidget::currentCellChanged, this,
-            [this](int row, int col, int, int) { SGDSelectCell(col, row); });
-    connect(SGD, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu->popup(SGD->viewport()->mapToGlobal(at)); });
+    connect(SGD, &platform::StringGrid::currentCellChanged, this, &TQm_RAM::SGDSelectCell);
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
@@ -132,6 +128,20 @@ TQm_RAM::TQm_RAM(BenchContext& context, BenchForms& forms, QWidget* parent)
 
 TQm_RAM::~TQm_RAM() = default;
 
+void TQm_RAM::setUpGridTable(QTableWidget* table)
+{
+    table->setTextElideMode(Qt::ElideNone);
+    // The header's own minimum would widen the narrow columns again.
+    table->horizontalHeader()->setMinimumSectionSize(1);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    table->installEventFilter(this);
+    table->viewport()->installEventFilter(this);
+    connect(table, &QWidget::customContextMenuRequested, this,
+            [this, table](const QPoint& at) { PopupMenu->popup(table->viewport()->mapToGlobal(at)); });
+}
+
 void TQm_RAM::FormCreate()
 {
     int screenWidth = 0;
@@ -141,8 +151,6 @@ void TQm_RAM::FormCreate()
     // "FF" and the row headers are never cut off.
     ensurePolished();
     SGD->ensurePolished();
-    // The header's own minimum would widen the narrow columns again once shown.
-    SGD->horizontalHeader()->setMinimumSectionSize(1);
     const QFontMetrics metrics(SGD->font());
     const int headerWidth = std::max(kHeaderColWidth, metrics.horizontalAdvance(QStringLiteral("3F0")) + 10);
     const int dataWidth = std::max(kDataColWidth, metrics.horizontalAdvance(QStringLiteral("FF")) + 10);
@@ -151,12 +159,10 @@ void TQm_RAM::FormCreate()
         SGD->SetColWidth(c, dataWidth);
         SGD->SetCells(c, 0, qtext(RamGridModel::ColHeader(c)));
     }
-    const int frame = 2 * SGD->frameWidth();
+    const int frame = 2 * SGD->FrameWidth();
     const QMargins margins = layout()->contentsMargins();
     const int rowHeight = std::max(kRowHeight, metrics.height() + 4);
     SGD->SetDefaultRowHeight(rowHeight);
-    SGD->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    SGD->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SGD->setMinimumSize(headerWidth + kRamGridSide * dataWidth + frame, kGridSize * rowHeight + frame);
     resize(SGD->minimumWidth() + margins.left() + margins.right(),
            SGD->minimumHeight() + PBank[0]->sizeHint().height() + layout()->spacing() + margins.top()
@@ -227,7 +233,7 @@ void TQm_RAM::redrawAll()
 void TQm_RAM::SGDDrawCell(int col, int row)
 {
     const int address = RamGridModel::Address(bank(), col, row);
-    QTableWidgetItem* cell = SGD->item(row, col);
+    QTableWidgetItem* cell = SGD->table()->item(row, col);
     if (address < 0 || cell == nullptr)
         return;
     const RamCellLook look = model().Look(address, notes_);
@@ -262,14 +268,14 @@ void TQm_RAM::SelectBank(int n)
 
 QRect TQm_RAM::CellRect(int col, int row) const
 {
-    const QTableWidgetItem* cell = SGD->item(row, col);
-    return cell ? SGD->visualItemRect(cell) : QRect();
+    const QTableWidgetItem* cell = SGD->table()->item(row, col);
+    return cell ? SGD->table()->visualItemRect(cell) : QRect();
 }
 
 QPoint TQm_RAM::CellAt(QPoint viewportPoint) const
 {
-    const int row = SGD->rowAt(viewportPoint.y());
-    const int col = SGD->columnAt(viewportPoint.x());
+    const int row = SGD->table()->rowAt(viewportPoint.y());
+    const int col = SGD->table()->columnAt(viewportPoint.x());
     if (row < 0 || col < 0)
         return {-1, -1};
     return {col, row};
@@ -300,7 +306,7 @@ void TQm_RAM::SGDDblClick()
     if (address < 0 || forms_.QmPopSelHex == nullptr)
         return;
     const QRect rect = CellRect(cell.x(), cell.y());
-    const QPoint at = SGD->viewport()->mapToGlobal(rect.bottomLeft());
+    const QPoint at = SGD->table()->viewport()->mapToGlobal(rect.bottomLeft());
     const QString caption = QStringLiteral("Ram") + qtext(IntToHexPad(static_cast<std::uint16_t>(address), 4))
         + QStringLiteral("=") + SGD->Cells(cell.x(), cell.y());
     std::uint32_t value = 0;
@@ -553,7 +559,7 @@ bool TQm_RAM::LoadRamFile(const std::string& fileName)
 
 bool TQm_RAM::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == SGD->viewport()) {
+    if (watched == SGD->ViewportIfBuilt()) {
         if (event->type() == QEvent::MouseButtonPress)
             SGDMouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());
         else if (event->type() == QEvent::MouseButtonDblClick) {
@@ -561,7 +567,7 @@ bool TQm_RAM::eventFilter(QObject* watched, QEvent* event)
             SGDDblClick();
             return true;
         }
-    } else if (watched == SGD && event->type() == QEvent::KeyPress) {
+    } else if (watched == SGD->TableIfBuilt() && event->type() == QEvent::KeyPress) {
         auto* press = static_cast<QKeyEvent*>(event);
         char key = 0;
         switch (press->key()) {

@@ -18,6 +18,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QTableWidget;
 class QToolButton;
 
 namespace qm::platform {
@@ -99,6 +100,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Made when the grid's table is: how it looks and what the panel hears of it.
+    void setUpGridTable(QTableWidget* table);
     int bank() const;
     RamGridModel model();
     // The address of the data cell under the last mouse-down point, when it exists; else -1.

@@ -7,6 +7,8 @@
 #include "bench/forms/qm_up.h"
 #include "platform/qt/string_grid.h"
 
+#include <QTableWidget>
+
 #include <QAction>
 #include <QEvent>
 #include <QFrame>
@@ -56,8 +58,6 @@ platform::StringGrid* makeGrid(QWidget* parent, const char* name, int fixedCols)
     grid->SetFixedRows(0);
     grid->SetFixedCols(fixedCols);
     grid->SetDefaultRowHeight(18);
-    grid->viewport()->installEventFilter(parent);
-    grid->installEventFilter(parent);
     return grid;
 }
 
@@ -71,12 +71,7 @@ const QColor kSilver(192, 192, 192);
 
 void paintCell(platform::StringGrid* grid, int col, int row, const QColor& background, const QColor& text)
 {
-    QTableWidgetItem* cell = grid->item(row, col);
-    if (!cell)
-        return;
-    cell->setBackground(background);
-    cell->setForeground(text);
-    cell->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    grid->PaintCell(col, row, background, text, Qt::AlignHCenter | Qt::AlignTop);
 }
 
 } // namespace
@@ -160,7 +155,9 @@ TQm_Reg2::TQm_Reg2(BenchContext& context, BenchForms& forms, QWidget* parent)
     SWordReg = makeGrid(this, "SWordReg", 0);
     top->addWidget(SWordReg, 1);
     for (platform::StringGrid* g : {SByteReg, SWordReg})
-        connect(g, &QTableWidget::currentCellChanged, this, [this, g] { ValueGridCellMoved(g); });
+        connect(g, &platform::StringGrid::currentCellChanged, this, [this, g] { ValueGridCellMoved(g); });
+    for (platform::StringGrid* g : {SREG, SByteReg, SWordReg})
+        connect(g, &platform::StringGrid::tableBuilt, this, &TQm_Reg2::setUpGridTable);
 
     for (QWidget* w : {static_cast<QWidget*>(PnlWork_B), static_cast<QWidget*>(PnlWork),
                        static_cast<QWidget*>(PnlPC), static_cast<QWidget*>(PnlIND0_B),
@@ -211,6 +208,21 @@ void TQm_Reg2::FormCreate()
     regPanel_ = PnlWork_B;
 }
 
+void TQm_Reg2::setUpGridTable(QTableWidget* table)
+{
+    table->installEventFilter(this);
+    table->viewport()->installEventFilter(this);
+    fitTableColumns(table);
+}
+
+void TQm_Reg2::fitTableColumns(QTableWidget* table) const
+{
+    // The columns share what the grid has beyond their width, never less.
+    QHeaderView* header = table->horizontalHeader();
+    header->setMinimumSectionSize(columnWidth_);
+    header->setSectionResizeMode(QHeaderView::Stretch);
+}
+
 void TQm_Reg2::fitColumns()
 {
     const std::array<platform::StringGrid*, 3> grids{SREG, SByteReg, SWordReg};
@@ -220,14 +232,12 @@ void TQm_Reg2::fitColumns()
         for (int row = 0; row < grid->RowCount(); ++row)
             for (int col = 0; col < grid->ColCount(); ++col)
                 widest = std::max(widest, metrics.horizontalAdvance(grid->Cells(col, row)));
-    const int columnWidth = widest + kCellPadding;
+    columnWidth_ = widest + kCellPadding;
     int gridWidth = 0;
     for (platform::StringGrid* grid : grids) {
-        // The columns share what the grid has beyond their width, never less.
-        QHeaderView* header = grid->horizontalHeader();
-        header->setMinimumSectionSize(columnWidth);
-        header->setSectionResizeMode(QHeaderView::Stretch);
-        gridWidth = std::max(gridWidth, grid->ColCount() * columnWidth + 2 * grid->frameWidth()
+        if (QTableWidget* table = grid->TableIfBuilt())
+            fitTableColumns(table);
+        gridWidth = std::max(gridWidth, grid->ColCount() * columnWidth_ + 2 * grid->FrameWidth()
                                             + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid));
     }
     // A panel that is not on the screen opens wide enough for every column;
@@ -467,14 +477,14 @@ void TQm_Reg2::PMIND_FSRClick()
 
 QRect TQm_Reg2::CellRect(platform::StringGrid* grid, int col, int row) const
 {
-    const QTableWidgetItem* cell = grid->item(row, col);
-    return cell ? grid->visualItemRect(cell) : QRect();
+    const QTableWidgetItem* cell = grid->table()->item(row, col);
+    return cell ? grid->table()->visualItemRect(cell) : QRect();
 }
 
 QPoint TQm_Reg2::CellAt(platform::StringGrid* grid, QPoint viewportPoint) const
 {
-    const int row = grid->rowAt(viewportPoint.y());
-    const int col = grid->columnAt(viewportPoint.x());
+    const int row = grid->table()->rowAt(viewportPoint.y());
+    const int col = grid->table()->columnAt(viewportPoint.x());
     if (row < 0 || col < 0)
         return {-1, -1};
     return {col, row};
@@ -509,8 +519,8 @@ void TQm_Reg2::SREGDblClick()
         std::uint32_t value = 0;
         const QString caption = QStringLiteral("Ram") + qtext(IntToHexPad(e->Address, 3)) + QStringLiteral("=")
                               + qtext(e->Name);
-        const QPoint at = SREG->viewport()->mapToGlobal(rect.bottomLeft());
-        const QRect screenRect(SREG->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+        const QPoint at = SREG->table()->viewport()->mapToGlobal(rect.bottomLeft());
+        const QRect screenRect(SREG->table()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
         if (forms_.QmPopSelHex
             && forms_.QmPopSelHex->Execute(at.x(), at.y(), value, QStringLiteral("FF"), QStringLiteral("00~FF"),
                                            caption, screenRect))
@@ -526,7 +536,7 @@ void TQm_Reg2::SREGDblClick()
     // The grid has no text of its own, so the items read "=1" and "=0".
     PMBitSet->setText(QStringLiteral("=1"));
     PMBitClr->setText(QStringLiteral("=0"));
-    OpenMenu(PMenuBit, SREG->viewport()->mapToGlobal(rect.bottomLeft()));
+    OpenMenu(PMenuBit, SREG->table()->viewport()->mapToGlobal(rect.bottomLeft()));
 }
 
 void TQm_Reg2::PMBitSetClick()
@@ -559,8 +569,8 @@ void TQm_Reg2::ValueGridDblClick(platform::StringGrid* grid)
     if (index < 0 || cell.y() % 2 != 0)
         return;
     const QRect rect = CellRect(grid, cell.x(), cell.y());
-    const QPoint at = grid->viewport()->mapToGlobal(rect.bottomLeft());
-    const QRect screenRect(grid->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    const QPoint at = grid->table()->viewport()->mapToGlobal(rect.bottomLeft());
+    const QRect screenRect(grid->table()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
     if (!forms_.QmPopSelHex)
         return;
     std::uint32_t value = 0;
@@ -649,7 +659,7 @@ bool TQm_Reg2::eventFilter(QObject* watched, QEvent* event)
         auto* press = static_cast<QMouseEvent*>(event);
         const QPoint at = press->position().toPoint();
         for (platform::StringGrid* g : {SREG, SByteReg, SWordReg}) {
-            if (watched == g->viewport()) {
+            if (watched == g->ViewportIfBuilt()) {
                 MouseDown(g, at);
                 return false;
             }
@@ -670,19 +680,19 @@ bool TQm_Reg2::eventFilter(QObject* watched, QEvent* event)
             }
         }
     } else if (event->type() == QEvent::MouseButtonDblClick) {
-        if (watched == SREG->viewport()) {
+        if (watched == SREG->ViewportIfBuilt()) {
             SREGDblClick();
             return true;
         }
-        if (watched == SByteReg->viewport()) {
+        if (watched == SByteReg->ViewportIfBuilt()) {
             SByteRegDblClick();
             return true;
         }
-        if (watched == SWordReg->viewport()) {
+        if (watched == SWordReg->ViewportIfBuilt()) {
             SWordRegDblClick();
             return true;
         }
-    } else if (event->type() == QEvent::KeyPress && (watched == SByteReg || watched == SWordReg)) {
+    } else if (event->type() == QEvent::KeyPress && (watched == SByteReg->TableIfBuilt() || watched == SWordReg->TableIfBuilt())) {
         auto* key = static_cast<QKeyEvent*>(event);
         char c = 0;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
@@ -694,8 +704,7 @@ bool TQm_Reg2::eventFilter(QObject* watched, QEvent* event)
         else if (key->text().size() == 1 && key->text().at(0).unicode() < 128)
             c = static_cast<char>(key->text().at(0).unicode());
         if (c != 0) {
-            auto* grid = static_cast<platform::StringGrid*>(watched);
-            if (grid == SByteReg)
+            if (watched == SByteReg->TableIfBuilt())
                 SByteRegKeyPress(c);
             else
                 SWordRegKeyPress(c);

@@ -18,6 +18,7 @@ class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
+class QTableWidget;
 class QToolButton;
 
 namespace qm::platform {
@@ -138,6 +139,9 @@ private:
     // Sizes the columns of the three grids to the texts they hold; a hidden
     // panel grows so that all nine columns show when it opens.
     void fitColumns();
+    // Made when a grid's table is: the panel hears its keys and clicks.
+    void setUpGridTable(QTableWidget* table);
+    void fitTableColumns(QTableWidget* table) const;
 
     RegisterHeaderModel header_;
     int indSelect_ = 0;
@@ -149,6 +153,7 @@ private:
     QPoint mouse_{-1, -1};
     platform::StringGrid* mouseGrid_ = nullptr;
     bool editPending_ = false;
+    int columnWidth_ = 0; // every column's least width, from the texts the grids hold
     platform::StringGrid* editGrid_ = nullptr;
     int editCol_ = 0;
     int editRow_ = 0;

@@ -3,7 +3,6 @@
 #include "platform/qt/string_grid.h"
 
 #include <QFontMetrics>
-#include <QHeaderView>
 #include <QString>
 
 #include <algorithm>
@@ -47,7 +46,7 @@ void LayoutInstrumentStepGrid(platform::StringGrid& grid)
         grid.SetColWidth(c, std::max(kColumns[c].width, metrics.horizontalAdvance(title) + kTitleMargins));
         grid.SetCells(c, 0, title);
     }
-    grid.horizontalHeader()->setStretchLastSection(true);
+    grid.SetStretchLastCol(true);
     grid.resize(kInstrumentGridWidth, kInstrumentGridHeight);
 }
 

@@ -281,7 +281,7 @@ void TTMP::buildControls()
     connect(LK3V, &QCheckBox::clicked, this, guarded(&TTMP::LK3VClick));
     connect(LKENTER, &QPushButton::clicked, this, guarded(&TTMP::LKENTERClick));
     connect(ENSave, &QPushButton::clicked, this, guarded(&TTMP::ENSaveClick));
-    connect(TMPData, &QTableWidget::cellClicked, this, guarded(&TTMP::TMPDataClick));
+    connect(TMPData, &platform::StringGrid::cellClicked, this, guarded(&TTMP::TMPDataClick));
 }
 
 void TTMP::FormCreate()
@@ -317,7 +317,7 @@ bool TTMP::TimerEnabled() const
 
 void TTMP::Timer1Timer()
 {
-    TMPData->viewport()->update();
+    TMPData->Repaint();
 }
 
 void TTMP::TMPCNTSETClick()

@@ -16,6 +16,7 @@ FifoPeer::FifoPeer(std::filesystem::path path, Side side) : path_(std::move(path
     created_ = ::mkfifo(path_.c_str(), 0600) == 0;
     if (!created_)
         return;
+    handle_ = ::open(path_.c_str(), O_PATH | O_CLOEXEC);
     thread_ = std::thread([this] { waitForPartner(); });
     // Only a peer already asleep in open() is woken by an opening that is
     // undone at once (a non-blocking open closed again).
@@ -77,13 +78,16 @@ FifoPeer::~FifoPeer()
     releasing_.store(true);
     // Open and close the other end until the peer has let go.
     const int flags = (side_ == Side::Reader ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
+    const std::string fifo = handle_ >= 0 ? "/proc/self/fd/" + std::to_string(handle_) : path_.string();
     while (!done_.load()) {
-        const int fd = ::open(path_.c_str(), flags);
+        const int fd = ::open(fifo.c_str(), flags);
         if (fd >= 0)
             ::close(fd);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     thread_.join();
+    if (handle_ >= 0)
+        ::close(handle_);
 }
 
 } // namespace qm::test

@@ -30,6 +30,9 @@ private:
 
     std::filesystem::path path_;
     Side side_;
+    // The FIFO itself, not opened (O_PATH): the peer is let go through it
+    // even when the code under test has put something else under its name.
+    int handle_ = -1;
     bool created_ = false;
     std::atomic<bool> releasing_ {false};
     std::atomic<bool> opened_ {false};

@@ -60,6 +60,7 @@ TEST(SampleGridTest, ColumnsWidenForTheLongestTextAndNarrowAgainWhenItGoes)
     grid.SetSampleText(5, QStringLiteral("-8388608.00"));
     EXPECT_EQ(grid.DefaultColWidth(), 30);
     EXPECT_GE(grid.ColWidth(), grid.WidthNeededFor(QStringLiteral("-8388608.00")));
+    grid.AttachModel(); // the view's own columns, as when it is shown
     EXPECT_EQ(grid.columnWidth(16), grid.ColWidth());
     grid.SetSampleText(5, QStringLiteral("7"));
     grid.FitColumnsToText();

@@ -45,6 +45,15 @@ struct HexKeypadFixture : ::testing::Test {
     }
 };
 
+TEST_F(HexKeypadFixture, ShowsItsKeysAndEntryInTimesNewRoman)
+{
+    keypad.show();
+    EXPECT_EQ(keypad.font().family(), QStringLiteral("Times New Roman"));
+    EXPECT_EQ(keypad.ENum->font().family(), QStringLiteral("Times New Roman"));
+    EXPECT_EQ(keypad.Buttons[0]->font().family(), QStringLiteral("Times New Roman"));
+    keypad.hide();
+}
+
 TEST_F(HexKeypadFixture, KeySequencesConfirmOrCancelAsExpected)
 {
     struct Case {

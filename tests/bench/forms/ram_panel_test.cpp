@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTableWidget>
 #include <QToolButton>
 
 #include <vector>
@@ -55,7 +56,7 @@ protected:
                 out.emplace_back(f[2], f[5]);
         return out;
     }
-    QColor background(int col, int row) { return ram().SGD->item(row, col)->background().color(); }
+    QColor background(int col, int row) { return ram().SGD->table()->item(row, col)->background().color(); }
 };
 
 TEST_F(RamPanelTest, TheGridShowsTheBankWithHeadersAndMaskedBytes)
@@ -117,7 +118,7 @@ TEST_F(RamPanelTest, TheKeypadOpensAtTheCellWithTheAddressInItsCaption)
     pointAt(11, 2);
     ram().SGDDblClick();
     EXPECT_EQ(caption, QStringLiteral("Ram001A=3F"));
-    const QPoint corner = ram().SGD->viewport()->mapToGlobal(ram().CellRect(11, 2).bottomLeft());
+    const QPoint corner = ram().SGD->table()->viewport()->mapToGlobal(ram().CellRect(11, 2).bottomLeft());
     EXPECT_EQ(place.x(), std::min(corner.x(), QGuiApplication::primaryScreen()->geometry().right() + 1 - keypad().width()));
     EXPECT_TRUE(writes().empty()); // cancelled: nothing written
 }
@@ -129,7 +130,7 @@ TEST_F(RamPanelTest, ADoubleClickOnTheGridEditsTheCellUnderTheMouse)
         k.ENumKeyPress('0');
         k.ENumKeyPress('9');
     });
-    QWidget* viewport = ram().SGD->viewport();
+    QWidget* viewport = ram().SGD->table()->viewport();
     const QPointF at = ram().CellRect(16, 2).center();
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick}) {
         QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
@@ -170,7 +171,7 @@ TEST_F(RamPanelTest, KeyboardEditsWriteTheShownValueOnReturnTabSelectionOrDeacti
          {"arrow key moves the selection",
          [&] {
              QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
-             QCoreApplication::sendEvent(ram().SGD, &right);
+             QCoreApplication::sendEvent(ram().SGD->table(), &right);
          },
          true},
         {"panel deactivated", [&] { ram().FormDeactivate(); }, true},
@@ -212,7 +213,7 @@ TEST_F(RamPanelTest, KeysOtherThanHexDigitsAreDroppedAndMissingCellsShowADash)
     // Typed through the grid itself, as the user does.
     ram().SGD->SetCurrentCellQuietly(1, 1);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    QCoreApplication::sendEvent(ram().SGD, &press);
+    QCoreApplication::sendEvent(ram().SGD->table(), &press);
     EXPECT_EQ(writes(), (std::vector<std::pair<int, int>>{{0, 0}}));
 }
 
@@ -292,12 +293,12 @@ TEST_F(RamFileTest, SaveAndLoadRestoreImageMarksAndHintsWithoutWritingTheChip)
     EXPECT_TRUE(ram().Notes()[2].Mark);
     EXPECT_TRUE(ram().Notes()[5].Hint);
     EXPECT_EQ(ram().Notes()[5].HintText, "hint five");
-    EXPECT_TRUE(ram().SGD->item(1, 6)->font().underline());
+    EXPECT_TRUE(ram().SGD->table()->item(1, 6)->font().underline());
 
     pointAt(6, 1);
     ram().ResetHint->trigger();
     EXPECT_FALSE(ram().Notes()[5].Hint);
-    EXPECT_FALSE(ram().SGD->item(1, 6)->font().underline());
+    EXPECT_FALSE(ram().SGD->table()->item(1, 6)->font().underline());
 }
 
 TEST_F(RamFileTest, MissingAddressesLoadAsZero)

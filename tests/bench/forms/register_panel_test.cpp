@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QTableWidget>
 #include <QMouseEvent>
 #include <QToolButton>
 
@@ -121,7 +122,7 @@ protected:
     }
     QColor background(qm::platform::StringGrid* grid, int col, int row)
     {
-        return grid->item(row, col)->background().color();
+        return grid->table()->item(row, col)->background().color();
     }
     static QColor panelBackground(QLabel* label) { return label->palette().color(QPalette::Window); }
 
@@ -315,7 +316,7 @@ TEST_F(RegisterPanelTest, TypingIntoValueCellsWritesOnEnterOrWhenMovingAway)
     bytes->SetCurrentCellQuietly(1, 1);
     EXPECT_TRUE(reg().SByteRegKeyPress('b'));
     EXPECT_TRUE(reg().SByteRegKeyPress('e'));
-    bytes->setCurrentCell(1, 0); // as the user's arrow key would
+    bytes->table()->setCurrentCell(1, 0); // as the user's arrow key would
     EXPECT_EQ(writes(), (Writes{{kByteB, 0xBE}}));
 
     // Words take four digits and write the high byte first.
@@ -392,7 +393,7 @@ TEST_F(RegisterPanelTest, MouseEventsReachTheHandlers)
     setByte(kCtrl, 0x00);
     reg().DataUpdate(false);
     const QRect cell = reg().CellRect(reg().SREG, 1, 0);
-    QWidget* viewport = reg().SREG->viewport();
+    QWidget* viewport = reg().SREG->table()->viewport();
     QMouseEvent down(QEvent::MouseButtonPress, cell.center(), viewport->mapToGlobal(cell.center()), Qt::LeftButton,
                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &down);

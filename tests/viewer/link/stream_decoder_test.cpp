@@ -128,6 +128,29 @@ std::vector<DecoderCase> DecoderCases()
                 h.IdleAt(100);
             },
             {{1, 500, 0}, {2, 1000, 0}}},
+        // The idle flush stamps with the viewer's clock; a packet sent before
+        // it that arrives after it is only collected, not flushed backwards.
+        {"late_packet_stamped_before_an_idle_flush_is_collected",
+            [](Harness& h) {
+                h.Start(7);
+                h.Samples(0, 10, {1});
+                h.IdleAt(100);             // flushes: last flush at base + 100
+                h.Samples(0, 95, {2});     // 5 ms before it: collected
+                h.Samples(0, 160, {3});    // past 100 + 50: flushes both
+            },
+            {{1, 1000, 0}, {2, 1300, 0}, {3, 1600, 0}}},
+        // The producer's stamps run a little ahead of the viewer's clock: the
+        // idle flush waits for its 70 ms after the last stamp.
+        {"idle_flush_waits_while_the_clock_is_behind_the_last_flush",
+            [](Harness& h) {
+                h.Start(7);
+                h.Samples(0, 60, {1});     // flushes: last flush at base + 60
+                h.Samples(0, 70, {2});     // collected
+                h.IdleAt(55);              // the viewer's clock 5 ms behind
+                h.IdleAt(129);             // not yet
+                h.IdleAt(130);
+            },
+            {{1, 600, 0}, {2, 1300, 0}}},
         {"oversized_packet_on_an_empty_channel_still_moves_the_window",
             [](Harness& h) {
                 h.Start(0);
