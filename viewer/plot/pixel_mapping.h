@@ -80,7 +80,8 @@ public:
         }
         std::int32_t Y(std::int32_t value)
         {
-            const auto offset = static_cast<std::uint32_t>(value - ymin_);
+            // Wraps for values far from ymin, which then miss the table.
+            const std::uint32_t offset = static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(ymin_);
             const std::int32_t row = offset < kRememberedRows && rows_[offset].epoch == epoch_
                 ? rows_[offset].row
                 : cache_.NewRow(value, offset);

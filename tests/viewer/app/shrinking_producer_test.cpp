@@ -26,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kCutting = 6s;
+constexpr auto kCutting = 10s;
 constexpr std::size_t kDcSize = 12 + 400;
 constexpr std::size_t kPcmSize = 12 + 64;
 
