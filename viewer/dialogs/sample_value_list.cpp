@@ -22,7 +22,7 @@ std::size_t SampleValueList::AppendValues(std::span<const LiveSample> samples)
 
 void SampleValueList::Clear()
 {
-    std::vector<std::int32_t> released;
+    decltype(values_) released;
     std::lock_guard lock(mutex_);
     if (values_.capacity() > kKeptCapacity)
         values_.swap(released);
@@ -53,7 +53,7 @@ std::optional<std::int32_t> SampleValueList::At(std::size_t index) const
 std::vector<std::int32_t> SampleValueList::Snapshot() const
 {
     std::lock_guard lock(mutex_);
-    return values_;
+    return {values_.begin(), values_.end()};
 }
 
 } // namespace qm::viewer
