@@ -140,13 +140,13 @@ void PlotRenderer::DrawBackdrop(const PlotFrame& frame, QPainter& p, const QStri
     const int gridStep = std::max((ex - ox) / 10, 1);
 
     p.setFont(labelFont_);
-    const QFontMetrics labelMetrics = p.fontMetrics();
+    const int labelHeight = p.fontMetrics().height();
     // Room around a text's box for glyphs that reach past it.
     constexpr int kTextMargin = 2;
     // A text is taken to reach anywhere right of its start: measuring it
     // would take as long as drawing it.
     const auto text = [&](int x, int y, const QString& t) {
-        if (wanted(QRect(x - kTextMargin, y - kTextMargin, R - x + 2 * kTextMargin, labelMetrics.height() + 2 * kTextMargin)))
+        if (wanted(QRect(x - kTextMargin, y - kTextMargin, R - x + 2 * kTextMargin, labelHeight + 2 * kTextMargin)))
             labels_.Draw(p, x, y, t);
     };
     p.setPen(axisPen_);
@@ -200,24 +200,23 @@ void PlotRenderer::DrawBackdrop(const PlotFrame& frame, QPainter& p, const QStri
     // Axis titles, in the window's own font.
     p.setFont(titleFont);
     p.setPen(PlotColours::kLabelText);
-    const QFontMetrics fm(titleFont);
+    const TitlePlaces& titles = PlaceTitles(xTitle, yTitle, titleFont, ex, R, oy);
     // A title may be any text: a little more room for its glyphs.
     constexpr int titleMargin = 2 * kTextMargin;
     if (!xTitle.isEmpty()) {
         // Upwards in the right margin: the strip below belongs to the time labels.
-        QString shown;
-        const QRect box = PlaceUnitTitle(xTitle, fm, ex, R, oy, shown);
+        const QRect& box = titles.xBox;
         if (wanted(box.adjusted(-titleMargin, -titleMargin, titleMargin, titleMargin))) {
             p.save();
             p.translate(box.left(), box.bottom() + 1);
             p.rotate(-90);
-            TextAt(p, 0, 0, shown);
+            TextAt(p, 0, 0, titles.xShown);
             p.restore();
         }
     }
     if (!yTitle.isEmpty()) {
-        const int length = fm.horizontalAdvance(yTitle);
-        if (wanted(QRect(L + 3, T + 10, fm.height(), length).adjusted(-titleMargin, -titleMargin, titleMargin,
+        const int length = titles.yLength;
+        if (wanted(QRect(L + 3, T + 10, titles.height, length).adjusted(-titleMargin, -titleMargin, titleMargin,
                 titleMargin))) {
             p.save();
             p.translate(L + 3, T + 10 + length);
@@ -227,6 +226,23 @@ void PlotRenderer::DrawBackdrop(const PlotFrame& frame, QPainter& p, const QStri
         }
     }
     p.restore();
+}
+
+const PlotRenderer::TitlePlaces& PlotRenderer::PlaceTitles(const QString& xTitle, const QString& yTitle,
+                                                           const QFont& font, int areaRight, int right,
+                                                           int axisY) const
+{
+    if (titles_ && titles_->xTitle == xTitle && titles_->yTitle == yTitle && titles_->areaRight == areaRight &&
+        titles_->right == right && titles_->axisY == axisY && titles_->font == font)
+        return *titles_;
+    TitlePlaces places {xTitle, yTitle, font, areaRight, right, axisY, {}, {}, 0, 0};
+    const QFontMetrics fm(font);
+    if (!xTitle.isEmpty())
+        places.xBox = PlaceUnitTitle(xTitle, fm, areaRight, right, axisY, places.xShown);
+    if (!yTitle.isEmpty())
+        places.yLength = fm.horizontalAdvance(yTitle);
+    places.height = fm.height();
+    return titles_.emplace(std::move(places));
 }
 
 QRect PlotRenderer::CurveClip(const PlotFrame& frame)

@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QImage;
@@ -87,11 +88,28 @@ public:
                 const QFont& titleFont) const;
 
 private:
+    // The axis titles' places, measured again only when a title, the font
+    // or the plot's size changes: the time strip is drawn again every frame
+    // while the view follows the data, and measuring a title costs more than
+    // the rest of it.
+    struct TitlePlaces {
+        QString xTitle, yTitle;
+        QFont font;
+        int areaRight = -1, right = -1, axisY = -1;
+        QRect xBox;
+        QString xShown;
+        int yLength = 0;
+        int height = 0;
+    };
+    const TitlePlaces& PlaceTitles(const QString& xTitle, const QString& yTitle, const QFont& font, int areaRight,
+                                   int right, int axisY) const;
+
     QPen curvePen_;
     QPen axisPen_;
     QPen gridPen_;
     QFont labelFont_;
     mutable LabelTexts labels_; // user-interface thread only
+    mutable std::optional<TitlePlaces> titles_; // likewise
 };
 
 } // namespace qm::viewer
