@@ -3,7 +3,7 @@
 // arrival order. Values are appended from the user-interface thread (live
 // samples) and the playback thread while the window reads them to paint and
 // export, so each operation takes the list's lock.
-#include "platform/fill_later_allocator.h"
+#include "viewer/dialogs/fill_later_allocator.h"
 #include "viewer/link/link_sink.h"
 
 #include <cstddef>
@@ -34,7 +34,7 @@ public:
 private:
     mutable std::mutex mutex_;
     // Grown and written in one go by AppendValues.
-    std::vector<std::int32_t, platform::FillLaterAllocator<std::int32_t>> values_;
+    std::vector<std::int32_t, FillLaterAllocator<std::int32_t>> values_;
 };
 
 } // namespace qm::viewer

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace qm::platform {
+namespace qm::viewer {
 
 template <class T>
 struct FillLaterAllocator : std::allocator<T> {
@@ -35,4 +35,4 @@ struct FillLaterAllocator : std::allocator<T> {
     }
 };
 
-} // namespace qm::platform
+} // namespace qm::viewer
