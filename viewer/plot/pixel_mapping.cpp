@@ -1,80 +1,13 @@
 #include "viewer/plot/pixel_mapping.h"
 
-#include <bit>
 #include <climits>
 #include <cstdint>
-#include <cmath>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace qm::viewer {
-
-void PixelCache::Use(const PixelScales& scales)
-{
-    // Scales compared bit for bit: 0 and -0 divide differently.
-    const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
-    const bool sameX = scales.xmin == scales_.xmin && same(scales.xscale, scales_.xscale);
-    const bool sameY = scales.ymin == scales_.ymin && same(scales.yscale, scales_.yscale);
-    scales_ = scales;
-    xmin_ = static_cast<std::uint32_t>(scales.xmin);
-    if (!sameX) {
-        haveColumn_ = false;
-        lastColumn_ = 0;
-    }
-    if (!sameY && ++epoch_ == 0) {
-        // Tags wrapped round: no row is taken for this epoch's by mistake.
-        rows_.assign(rows_.size(), Row {});
-        epoch_ = 1;
-    }
-}
-
-std::uint32_t PixelCache::NewColumn(std::uint32_t offset)
-{
-    const std::uint32_t column = Column(offset);
-    // A column met twice in a row is likely met again: find all the offsets
-    // it takes (their quotients lie close to the product of the column and
-    // the scale; each candidate is checked by dividing), once.
-    const bool again = column == lastColumn_;
-    lastColumn_ = column;
-    if (!again || !(scales_.xscale > 0.0) || !std::isfinite(scales_.xscale))
-        return column;
-    const auto start = [&](std::uint32_t c) {
-        // The first offset of column c, from an estimate.
-        const double estimate = std::ceil(static_cast<double>(c) * scales_.xscale);
-        std::int64_t first = estimate < 0.0 ? 0 : estimate > 4294967295.0 ? 4294967295 : static_cast<std::int64_t>(estimate);
-        for (int step = 0; step < 4 && first > 0 && Column(static_cast<std::uint32_t>(first - 1)) >= c; ++step)
-            --first;
-        for (int step = 0; step < 4 && first < 4294967295 && Column(static_cast<std::uint32_t>(first)) < c; ++step)
-            ++first;
-        return first;
-    };
-    const std::int64_t first = start(column);
-    const std::int64_t next = column == 0xFFFFFFFFu ? std::int64_t {1} << 32 : start(column + 1);
-    // Taken only when the estimates were right: the first offset maps to the
-    // column and the one before it does not, and likewise for the next column.
-    const bool firstRight = first <= offset && Column(static_cast<std::uint32_t>(first)) == column &&
-        (first == 0 || Column(static_cast<std::uint32_t>(first - 1)) < column);
-    const bool nextRight = next > offset &&
-        (next > 4294967295 || (Column(static_cast<std::uint32_t>(next)) > column &&
-            Column(static_cast<std::uint32_t>(next - 1)) == column));
-    if (firstRight && nextRight) {
-        haveColumn_ = true;
-        columnFirst_ = static_cast<std::uint32_t>(first);
-        columnSpan_ = static_cast<std::uint32_t>(next - 1 - first);
-        column_ = column;
-    }
-    return column;
-}
-
-std::int32_t PixelCache::NewRow(std::int32_t value, std::uint32_t offset)
-{
-    const std::int32_t row = PixelY((static_cast<double>(value) - scales_.ymin) / scales_.yscale, -2147483648.0);
-    if (offset < kRememberedRows)
-        rows_[offset] = Row {epoch_, row};
-    return row;
-}
 
 void MapToPixelsOneByOne(const PixelScales& scales, const std::uint32_t* time, const std::int32_t* value,
                          std::uint32_t* px, std::int32_t* py, std::size_t n)

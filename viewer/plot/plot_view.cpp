@@ -204,9 +204,9 @@ void PlotView::AddPoints(std::span<const PlotSample> samples)
 
 std::size_t PlotView::AppendInRange(std::span<const PlotSample> samples, Appending& batch)
 {
-    // What Append does for a sample that moves no bound, for a stretch of
-    // them, with the ring's indices kept in registers and each point mapped
-    // at once, with the scales in force (as MapAppended would). Stops before
+    // What Append does for a stretch of samples that move no bound, with the
+    // ring's indices kept in registers; the stretch is mapped in one go at
+    // the end, with the scales in force (as MapAppended would). Stops before
     // the first sample that needs more (and at once while a minimum of 0
     // counts as unset).
     const float high = static_cast<float>(ymax_);
@@ -215,23 +215,20 @@ std::size_t PlotView::AppendInRange(std::span<const PlotSample> samples, Appendi
     // (as TruncToInt does) while both bounds lie inside the 32-bit range.
     if (points_.count == 0 || ymin_ == 0 || !(high < 2147483648.0f && low >= -2147483648.0f))
         return 0;
-    // The points left unmapped so far come first.
+    // The points left unmapped so far come first; a whole ring at most is
+    // stored before it is mapped, so that none is overwritten unmapped.
     MapAppended(batch);
+    const std::size_t most = std::min<std::size_t>(samples.size(), PlotPoints::kCapacity);
     const auto xmax = static_cast<std::uint32_t>(xmax_);
     std::uint32_t* time = points_.timeData();
     std::int32_t* value = points_.valueData();
-    std::uint32_t* px = points_.pixelXData();
-    std::int32_t* py = points_.pixelYData();
-    // With the time strip, a new point below the plot sits on its bottom edge.
-    pixels_.Use(PixelScales {xmin_, ymin_, xscale_, yscale_, timeStrip_});
-    PixelCache::Lookup map(pixels_);
     const std::uint32_t read = points_.readIndex;
     std::uint32_t write = points_.writeIndex;
     std::uint32_t last = points_.lastIndex;
     bool panPending = false;
     std::uint32_t panDt = 0;
     std::size_t n = 0;
-    for (; n < samples.size(); ++n) {
+    for (; n < most; ++n) {
         const PlotSample& s = samples[n];
         if (!(s.value >= low && s.value <= high))
             break; // a new bound, or not a number
@@ -239,11 +236,8 @@ std::size_t PlotView::AppendInRange(std::span<const PlotSample> samples, Appendi
             panPending = true;
             panDt = s.time - time[read]; // the newest time there, even once the ring has wrapped onto it
         }
-        const auto v = static_cast<std::int32_t>(s.value);
         time[write] = s.time;
-        value[write] = v;
-        px[write] = map.X(s.time);
-        py[write] = map.Y(v);
+        value[write] = static_cast<std::int32_t>(s.value);
         last = write;
         write = PlotPoints::Next(write);
     }
@@ -256,7 +250,8 @@ std::size_t PlotView::AppendInRange(std::span<const PlotSample> samples, Appendi
     points_.writeIndex = write;
     points_.lastIndex = last;
     points_.count += static_cast<std::uint32_t>(n);
-    batch.firstSlot = write;
+    batch.unmapped = static_cast<std::uint32_t>(n);
+    MapAppended(batch);
     if (remapPending_)
         remapWrites_ = static_cast<std::uint32_t>(std::min<std::size_t>(remapWrites_ + n, PlotPoints::kCapacity));
     return n;

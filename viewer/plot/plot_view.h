@@ -202,7 +202,6 @@ private:
     std::uint32_t remapWrites_ = 0;
 
     ValueGrid valueGrid_;
-    PixelCache pixels_; // maps appended points
     std::uint64_t mappingEpoch_ = 0;
 
     std::array<PlotViewEntry, kHistorySize> history_{};

@@ -1,5 +1,5 @@
-// The faster ways of mapping points to pixels give what dividing one point at
-// a time gives, for every scale a plot can get (zero, negative, not a number,
+// Mapping points to pixels two at a time gives what dividing one point at a
+// time gives, for every scale a plot can get (zero, negative, not a number,
 // huge) and offsets on both sides of every limit.
 #include "viewer/plot/pixel_mapping.h"
 
@@ -18,25 +18,21 @@ struct Points {
     std::vector<std::int32_t> value;
 };
 
-// Maps the points every way under `scales` (the cache taking them after the
-// points it took before); the number of points compared, or -1 with a
-// failure added at the first difference.
-int CompareWays(const PixelScales& scales, const Points& p, PixelCache& cache)
+// Maps the points both ways under `scales`; the number of points compared,
+// or -1 with a failure added at the first difference.
+int CompareWays(const PixelScales& scales, const Points& p)
 {
     const std::size_t n = p.time.size();
     std::vector<std::uint32_t> px(n), px2(n);
     std::vector<std::int32_t> py(n), py2(n);
     MapToPixelsOneByOne(scales, p.time.data(), p.value.data(), px.data(), py.data(), n);
     MapToPixels(scales, p.time.data(), p.value.data(), px2.data(), py2.data(), n);
-    cache.Use(scales);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t cx = cache.X(p.time[i]);
-        const std::int32_t cy = cache.Y(p.value[i]);
-        if (px2[i] != px[i] || py2[i] != py[i] || cx != px[i] || cy != py[i]) {
+        if (px2[i] != px[i] || py2[i] != py[i]) {
             ADD_FAILURE() << "x scale " << scales.xscale << ", y scale " << scales.yscale << ", xmin " << scales.xmin
                           << ", clamped " << scales.clampBelow << ": time " << p.time[i] << " value " << p.value[i]
                           << " maps to (" << px[i] << ", " << py[i] << "), two at a time (" << px2[i] << ", "
-                          << py2[i] << "), remembered (" << cx << ", " << cy << ")";
+                          << py2[i] << ")";
             return -1;
         }
     }
@@ -72,18 +68,17 @@ Points MakePoints(std::mt19937& random, int kind)
     return p;
 }
 
-TEST(PixelMapping, TwoAtATimeAndRememberedGiveWhatDividingGives)
+TEST(PixelMapping, TwoAtATimeGivesWhatDividingGives)
 {
     std::mt19937 random(5);
     int compared = 0;
-    PixelCache cache;
     for (const double xscale : Scales()) {
         for (const double yscale : Scales()) {
             for (const bool clampBelow : {false, true}) {
                 for (int kind = 0; kind < 4; ++kind) {
                     const Points p = MakePoints(random, kind);
                     const PixelScales scales {static_cast<std::int32_t>(random() % 1000), 0, xscale, yscale, clampBelow};
-                    const int n = CompareWays(scales, p, cache);
+                    const int n = CompareWays(scales, p);
                     ASSERT_GE(n, 0);
                     compared += n;
                 }
@@ -93,11 +88,10 @@ TEST(PixelMapping, TwoAtATimeAndRememberedGiveWhatDividingGives)
     EXPECT_GT(compared, 1000000);
 }
 
-// Offsets whose quotient is a whole number or lies a rounding step from one
-// are where a product and a division can part.
+// Offsets whose quotient is a whole number or lies a rounding step from one:
+// where a rounding difference would show.
 TEST(PixelMapping, QuotientsAtWholeNumbersGiveWhatDividingGives)
 {
-    PixelCache cache;
     for (const double scale : {0.1, 0.3, 0.7, 1.1, 3.0, 10.0, 314.465408805, 1.0 / 7.0}) {
         Points p;
         for (std::uint32_t k = 0; k < 4000; ++k) {
@@ -109,7 +103,7 @@ TEST(PixelMapping, QuotientsAtWholeNumbersGiveWhatDividingGives)
                 p.value.push_back(static_cast<std::int32_t>(d));
             }
         }
-        ASSERT_GT(CompareWays(PixelScales {0, 0, scale, scale, true}, p, cache), 0);
+        ASSERT_GT(CompareWays(PixelScales {0, 0, scale, scale, true}, p), 0);
     }
 }
 
