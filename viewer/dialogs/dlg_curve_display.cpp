@@ -247,13 +247,11 @@ void CDlgCurveDisplay::AppendLive(const LiveFlushes& flushes)
     for (int c = 0; c < kChannels; ++c) {
         if ((channels & (1u << c)) == 0)
             continue;
-        plots_[static_cast<std::size_t>(c)]->AddPoints([&](auto&& add) {
+        plots_[static_cast<std::size_t>(c)]->AddRuns([&](auto&& add) {
             flushes.ForEachRun(
                 [&](int channel, std::span<const LiveSample> samples) {
-                    if (channel != c)
-                        return;
-                    for (const LiveSample& s : samples)
-                        add(static_cast<std::uint32_t>(s.time), static_cast<float>(s.value));
+                    if (channel == c)
+                        add(samples);
                 },
                 taken);
         });

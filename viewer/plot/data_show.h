@@ -28,22 +28,14 @@ public:
 
     // Any thread.
     void AddPoint(std::uint32_t time, float value);
-    // Many points under one lock: `points(add)` calls add(time, value) for
-    // each of them in order. They reach the view in small batches, which
-    // stay in the processor's nearest cache.
-    template <typename Points>
-    void AddPoints(Points&& points)
+    // Many points under one lock: `runs(add)` calls add(samples) with a
+    // span of each run of them in order, samples as PlotView::AddSamples
+    // takes them, read where they lie.
+    template <typename Runs>
+    void AddRuns(Runs&& runs)
     {
         std::lock_guard lock(mutex_);
-        std::size_t n = 0;
-        points([this, &n](std::uint32_t time, float value) {
-            batch_[n++] = PlotSample {time, value};
-            if (n == batch_.size()) {
-                view_->AddPoints(batch_);
-                n = 0;
-            }
-        });
-        view_->AddPoints(std::span<const PlotSample>(batch_.data(), n));
+        runs([this](auto samples) { view_->AddSamples(samples); });
     }
 
     // User-interface thread.
@@ -98,7 +90,6 @@ private:
     PlotFrame frame_; // user-interface thread only
     PlotCanvas canvas_; // user-interface thread only
     QImage image_;      // the last frame built; user-interface thread only
-    std::array<PlotSample, 256> batch_; // guarded by mutex_
     QString xTitle_;
     QString yTitle_;
     int refreshTimer_ = 0;

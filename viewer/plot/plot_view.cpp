@@ -188,73 +188,51 @@ void PlotView::AddPoint(std::uint32_t time, float value)
 
 void PlotView::AddPoints(std::span<const PlotSample> samples)
 {
-    Appending batch;
-    batch.firstSlot = points_.writeIndex;
-    std::size_t i = 0;
-    while (i < samples.size()) {
-        i += AppendInRange(samples.subspan(i), batch);
-        if (i < samples.size()) {
-            Append(samples[i].time, samples[i].value, batch);
-            ++i;
-        }
-    }
-    MapAppended(batch);
-    ApplyPanFollow(batch);
+    AddSamples(samples);
 }
 
-std::size_t PlotView::AppendInRange(std::span<const PlotSample> samples, Appending& batch)
+bool PlotView::StretchBounds(float& low, float& high) const
 {
-    // What Append does for a stretch of samples that move no bound, with the
-    // ring's indices kept in registers; the stretch is mapped in one go at
-    // the end, with the scales in force (as MapAppended would). Stops before
-    // the first sample that needs more (and at once while a minimum of 0
-    // counts as unset).
-    const float high = static_cast<float>(ymax_);
-    const float low = static_cast<float>(ymin_);
+    high = static_cast<float>(ymax_);
+    low = static_cast<float>(ymin_);
     // Values between the bounds convert to whole numbers by a plain cast
     // (as TruncToInt does) while both bounds lie inside the 32-bit range.
-    if (points_.count == 0 || ymin_ == 0 || !(high < 2147483648.0f && low >= -2147483648.0f))
-        return 0;
+    return points_.count > 0 && ymin_ != 0 && high < 2147483648.0f && low >= -2147483648.0f;
+}
+
+bool PlotView::StretchBounds(std::int32_t& low, std::int32_t& high) const
+{
+    // Bounds within 2^24 are floats as they are, and so is every whole
+    // number between them: such a value is stored as its float would be.
+    constexpr std::int32_t kExact = 1 << 24;
+    low = ymin_;
+    high = ymax_;
+    return points_.count > 0 && ymin_ != 0 && low >= -kExact && high <= kExact;
+}
+
+std::size_t PlotView::BeginStretch(std::size_t count, Appending& batch)
+{
     // The points left unmapped so far come first; a whole ring at most is
     // stored before it is mapped, so that none is overwritten unmapped.
     MapAppended(batch);
-    const std::size_t most = std::min<std::size_t>(samples.size(), PlotPoints::kCapacity);
-    const auto xmax = static_cast<std::uint32_t>(xmax_);
-    std::uint32_t* time = points_.timeData();
-    std::int32_t* value = points_.valueData();
-    const std::uint32_t read = points_.readIndex;
-    std::uint32_t write = points_.writeIndex;
-    std::uint32_t last = points_.lastIndex;
-    bool panPending = false;
-    std::uint32_t panDt = 0;
-    std::size_t n = 0;
-    for (; n < most; ++n) {
-        const PlotSample& s = samples[n];
-        if (!(s.value >= low && s.value <= high))
-            break; // a new bound, or not a number
-        if (s.time > xmax) {
-            panPending = true;
-            panDt = s.time - time[read]; // the newest time there, even once the ring has wrapped onto it
-        }
-        time[write] = s.time;
-        value[write] = static_cast<std::int32_t>(s.value);
-        last = write;
-        write = PlotPoints::Next(write);
-    }
+    return std::min<std::size_t>(count, PlotPoints::kCapacity);
+}
+
+void PlotView::EndStretch(std::size_t n, const Stretch& s, Appending& batch)
+{
     if (n == 0)
-        return 0;
-    if (panPending) {
+        return;
+    if (s.panPending) {
         batch.panPending = true;
-        batch.panDt = panDt;
+        batch.panDt = s.panDt;
     }
-    points_.writeIndex = write;
-    points_.lastIndex = last;
+    points_.writeIndex = s.write;
+    points_.lastIndex = s.last;
     points_.count += static_cast<std::uint32_t>(n);
     batch.unmapped = static_cast<std::uint32_t>(n);
     MapAppended(batch);
     if (remapPending_)
         remapWrites_ = static_cast<std::uint32_t>(std::min<std::size_t>(remapWrites_ + n, PlotPoints::kCapacity));
-    return n;
 }
 
 void PlotView::MapAppended(Appending& batch)

@@ -53,6 +53,27 @@ public:
     // The same as AddPoint for each sample in turn, with the work that only
     // the last sample's result needs done once.
     void AddPoints(std::span<const PlotSample> samples);
+    // The same for samples of another type with `time` and `value` members
+    // (the live stream's, read where they lie). A whole-number value
+    // between the bounds is stored as it is, which is what its float gives
+    // while the bounds lie within 2^24; any other goes through AddPoint's
+    // float.
+    template <typename Sample>
+    void AddSamples(std::span<const Sample> samples)
+    {
+        Appending batch;
+        batch.firstSlot = points_.writeIndex;
+        std::size_t i = 0;
+        while (i < samples.size()) {
+            i += AppendInRange(samples.subspan(i), batch);
+            if (i < samples.size()) {
+                Append(static_cast<std::uint32_t>(samples[i].time), static_cast<float>(samples[i].value), batch);
+                ++i;
+            }
+        }
+        MapAppended(batch);
+        ApplyPanFollow(batch);
+    }
     // Maps the points left waiting by AddPoint; every other operation does
     // this first on its own.
     void ResolveMapping();
@@ -143,8 +164,58 @@ private:
         std::uint32_t panDt = 0; // newest time less the time at the read index
     };
     void Append(std::uint32_t time, float value, Appending& batch);
-    // Appends the first samples that move no bound; returns how many.
-    std::size_t AppendInRange(std::span<const PlotSample> samples, Appending& batch);
+    // Appends the first samples that move no bound; returns how many. What
+    // Append does for each, with the ring's indices kept in registers and
+    // the stretch mapped in one go at the end, with the scales in force (as
+    // MapAppended would). Stops before the first sample that needs more
+    // (and at once while a minimum of 0 counts as unset).
+    template <typename Sample>
+    std::size_t AppendInRange(std::span<const Sample> samples, Appending& batch)
+    {
+        using Value = decltype(Sample::value);
+        Value low {}, high {};
+        if (!StretchBounds(low, high))
+            return 0;
+        const std::size_t most = BeginStretch(samples.size(), batch);
+        const auto xmax = static_cast<std::uint32_t>(xmax_);
+        std::uint32_t* time = points_.timeData();
+        std::int32_t* value = points_.valueData();
+        const std::uint32_t read = points_.readIndex;
+        // Locals, so that they stay in registers while the loop stores.
+        std::uint32_t write = points_.writeIndex, last = points_.lastIndex;
+        bool panPending = false;
+        std::uint32_t panDt = 0;
+        std::size_t n = 0;
+        for (; n < most; ++n) {
+            const auto t = static_cast<std::uint32_t>(samples[n].time);
+            const Value v = samples[n].value;
+            if (!(v >= low && v <= high))
+                break; // a new bound, or not a number
+            if (t > xmax) {
+                panPending = true;
+                panDt = t - time[read]; // the newest time there, even once the ring has wrapped onto it
+            }
+            time[write] = t;
+            value[write] = static_cast<std::int32_t>(v);
+            last = write;
+            write = PlotPoints::Next(write);
+        }
+        const Stretch s {write, last, panPending, panDt};
+        EndStretch(n, s, batch);
+        return n;
+    }
+    // Where the stored values of a stretch lie: between the bounds, as the
+    // samples' own type compares them. False when no stretch may be taken.
+    bool StretchBounds(float& low, float& high) const;
+    bool StretchBounds(std::int32_t& low, std::int32_t& high) const;
+    // Maps what waits first; how many of `count` samples may be stored.
+    std::size_t BeginStretch(std::size_t count, Appending& batch);
+    struct Stretch {
+        std::uint32_t write, last;
+        bool panPending = false;
+        std::uint32_t panDt = 0;
+    };
+    void EndStretch(std::size_t n, const Stretch& s, Appending& batch);
     void MapAppended(Appending& batch);
     void ApplyPanFollow(Appending& batch);
     // The value axis' share of the scale computation, which depends on the

@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <functional>
+#include <span>
 #include <thread>
+#include <vector>
 
 namespace qm::viewer {
 namespace {
@@ -172,10 +174,10 @@ TEST(DataShowWindow, FramesPaintedInTheWindowAreTheFramesBuiltApart)
     QCoreApplication::processEvents(); // shown and painted once
     std::uint32_t time = 5000;
     const auto follow = [&](int n) {
-        plot.AddPoints([&](auto&& add) {
-            for (int i = 0; i < n; ++i, time += 7)
-                add(time, static_cast<float>(900 + (i * 7919) % 200));
-        });
+        std::vector<PlotSample> samples;
+        for (int i = 0; i < n; ++i, time += 7)
+            samples.push_back(PlotSample {time, static_cast<float>(900 + (i * 7919) % 200)});
+        plot.AddRuns([&](auto&& add) { add(std::span<const PlotSample>(samples)); });
     };
     const auto shown = [&] {
         return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32).copy(place);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -141,6 +143,72 @@ TEST(PlotAppend, BatchesLeaveWhatPointsOneByOneLeave)
                     ASSERT_EQ(p.pixelX(slot), px) << "point " << k;
                     ASSERT_EQ(p.pixelY(slot), py) << "point " << k;
                 }
+            }
+        }
+    }
+}
+
+// Whole-number samples read where they lie (as the live stream gives them)
+// leave what their floats leave, also where a whole number and its float
+// part, around 2^24 and at the ends of the 32-bit range.
+TEST(PlotAppend, WholeSamplesLeaveWhatTheirFloatsLeave)
+{
+    struct Whole {
+        std::int32_t value;
+        std::int32_t time;
+    };
+    std::mt19937 random(31);
+    const auto near = [&](std::int32_t at, std::int32_t spread) {
+        return [&random, at, spread](std::uint32_t) {
+            return static_cast<std::int32_t>(at + static_cast<std::int64_t>(random() % (2u * spread)) - spread);
+        };
+    };
+    const struct Case {
+        const char* name;
+        std::function<std::int32_t(std::uint32_t)> value;
+    } cases[] = {
+        {"codes in a narrow range", near(100000, 512)},
+        {"a widening range", [](std::uint32_t i) { return (i % 2 ? 1 : -1) * static_cast<std::int32_t>(i); }},
+        {"zeros, so the minimum stays unset", [](std::uint32_t i) { return i % 3 == 0 ? 0 : 7; }},
+        {"just below 2^24", near((1 << 24) - 9, 8)},
+        {"around 2^24", near(1 << 24, 8)},
+        {"around -2^24", near(-(1 << 24), 8)},
+        {"the ends of the 32-bit range", [&](std::uint32_t i) {
+             return i % 2 ? INT32_MAX - static_cast<std::int32_t>(random() % 300)
+                          : INT32_MIN + static_cast<std::int32_t>(random() % 300);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t batch : {std::size_t {1}, std::size_t {100}, std::size_t {1000}}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", batches of " << batch);
+            PlotView whole, floats;
+            for (PlotView* v : {&whole, &floats}) {
+                v->SetClientSize(kWidth, kHeight);
+                v->SetRange(0, 3000, "x");
+                v->SetRange(0, 50, "y");
+            }
+            std::vector<Whole> samples;
+            std::vector<PlotSample> asFloats;
+            for (std::uint32_t i = 0; i < 5000; ++i) {
+                samples.push_back(Whole {c.value(i), static_cast<std::int32_t>(6 * i + 6)});
+                asFloats.push_back(PlotSample {6 * i + 6, static_cast<float>(samples.back().value)});
+            }
+            for (std::size_t at = 0; at < samples.size(); at += batch) {
+                const std::size_t n = std::min(batch, samples.size() - at);
+                whole.AddSamples(std::span<const Whole>(samples).subspan(at, n));
+                floats.AddPoints(std::span<const PlotSample>(asFloats).subspan(at, n));
+                ASSERT_EQ(whole.ymin(), floats.ymin());
+                ASSERT_EQ(whole.ymax(), floats.ymax());
+                ASSERT_EQ(whole.panX(), floats.panX());
+                ASSERT_EQ(whole.points().count, floats.points().count);
+            }
+            whole.ResolveMapping();
+            floats.ResolveMapping();
+            for (std::uint32_t slot = 0; slot < samples.size(); ++slot) {
+                ASSERT_EQ(whole.points().value(slot), floats.points().value(slot)) << "point " << slot;
+                ASSERT_EQ(whole.points().time(slot), floats.points().time(slot)) << "point " << slot;
+                ASSERT_EQ(whole.points().pixelX(slot), floats.points().pixelX(slot)) << "point " << slot;
+                ASSERT_EQ(whole.points().pixelY(slot), floats.points().pixelY(slot)) << "point " << slot;
             }
         }
     }
