@@ -33,10 +33,14 @@ inline std::int32_t PixelY(double v, double low)
     return static_cast<std::int32_t>(c);
 }
 
-// Maps n points, the same divisions for each as one at a time, two points
-// at a time where the processor divides two numbers in one instruction.
+// Maps n points, the same divisions for each as one at a time, four points
+// at a time where the processor divides four numbers in one instruction,
+// else two at a time where it divides two.
 void MapToPixels(const PixelScales& scales, const std::uint32_t* time, const std::int32_t* value, std::uint32_t* px,
                  std::int32_t* py, std::size_t n);
+// Two at a time (and the rest one by one), whatever the processor.
+void MapToPixelsTwoAtATime(const PixelScales& scales, const std::uint32_t* time, const std::int32_t* value,
+                           std::uint32_t* px, std::int32_t* py, std::size_t n);
 // One point at a time: the reference the above must match.
 void MapToPixelsOneByOne(const PixelScales& scales, const std::uint32_t* time, const std::int32_t* value,
                          std::uint32_t* px, std::int32_t* py, std::size_t n);

@@ -1,5 +1,5 @@
-// Mapping points to pixels two at a time gives what dividing one point at a
-// time gives, for every scale a plot can get (zero, negative, not a number,
+// Mapping points to pixels four or two at a time gives what dividing one
+// point at a time gives, for every scale a plot can get (zero, negative, not a number,
 // huge) and offsets on both sides of every limit.
 #include "viewer/plot/pixel_mapping.h"
 
@@ -23,16 +23,17 @@ struct Points {
 int CompareWays(const PixelScales& scales, const Points& p)
 {
     const std::size_t n = p.time.size();
-    std::vector<std::uint32_t> px(n), px2(n);
-    std::vector<std::int32_t> py(n), py2(n);
+    std::vector<std::uint32_t> px(n), px2(n), px4(n);
+    std::vector<std::int32_t> py(n), py2(n), py4(n);
     MapToPixelsOneByOne(scales, p.time.data(), p.value.data(), px.data(), py.data(), n);
-    MapToPixels(scales, p.time.data(), p.value.data(), px2.data(), py2.data(), n);
+    MapToPixelsTwoAtATime(scales, p.time.data(), p.value.data(), px2.data(), py2.data(), n);
+    MapToPixels(scales, p.time.data(), p.value.data(), px4.data(), py4.data(), n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (px2[i] != px[i] || py2[i] != py[i]) {
+        if (px2[i] != px[i] || py2[i] != py[i] || px4[i] != px[i] || py4[i] != py[i]) {
             ADD_FAILURE() << "x scale " << scales.xscale << ", y scale " << scales.yscale << ", xmin " << scales.xmin
                           << ", clamped " << scales.clampBelow << ": time " << p.time[i] << " value " << p.value[i]
                           << " maps to (" << px[i] << ", " << py[i] << "), two at a time (" << px2[i] << ", "
-                          << py2[i] << ")";
+                          << py2[i] << "), as the processor allows (" << px4[i] << ", " << py4[i] << ")";
             return -1;
         }
     }
@@ -54,7 +55,7 @@ Points MakePoints(std::mt19937& random, int kind)
 {
     Points p;
     std::uint32_t t = kind == 2 ? 0xFFFFF000u : static_cast<std::uint32_t>(random());
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 3003; ++i) { // not a multiple of four: the last points go two and one at a time
         switch (kind) {
         case 0: t += 6; break;
         case 1: t += random() % 3; break;
@@ -68,7 +69,7 @@ Points MakePoints(std::mt19937& random, int kind)
     return p;
 }
 
-TEST(PixelMapping, TwoAtATimeGivesWhatDividingGives)
+TEST(PixelMapping, FourAndTwoAtATimeGiveWhatDividingGives)
 {
     std::mt19937 random(5);
     int compared = 0;
