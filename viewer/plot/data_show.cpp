@@ -126,8 +126,19 @@ void CDataShow::paintEvent(QPaintEvent* event)
     renderer_.Draw(frame_, painter, xTitle_, yTitle_, font());
 }
 
+bool CDataShow::event(QEvent* event)
+{
+    // Shown, hidden or moved, the window image may hold other pixels where
+    // the last frame was.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move)
+        canvas_.ForgetShown();
+    return QWidget::event(event);
+}
+
 void CDataShow::resizeEvent(QResizeEvent* event)
 {
+    canvas_.ForgetShown();
     std::lock_guard lock(mutex_);
     view_->SetClientSize(event->size().width(), event->size().height());
 }

@@ -72,6 +72,7 @@ public:
     const PlotCanvas& canvas() const { return canvas_; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void timerEvent(QTimerEvent* event) override;

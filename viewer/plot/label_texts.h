@@ -11,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class QPaintDevice;
 class QPainter;
 
@@ -33,8 +35,18 @@ private:
         QList<QGlyphRun> runs;
         int advance = 0;
         qreal ascent = 0; // of the laid-out line
+        qreal exactAdvance = 0; // unrounded
     };
     const Laid& Get(const QString& text, const QPaintDevice* device);
+    static Laid LayOut(const QString& text, const QFont& font, const QPaintDevice* device);
+    // A number's layout put together from its characters' own; false when
+    // a character is not one of kJoinable or the font gives it no glyph run
+    // of its own.
+    bool Join(const QString& text, const QPaintDevice* device, Laid& joined);
+    const Laid* Character(QChar c, const QPaintDevice* device);
+    // Whether, in this font on this device, every pair of joinable
+    // characters lies as its two characters alone would.
+    bool JoiningHolds(const QPaintDevice* device);
 
     QFont font_;
     // Layouts depend on the device's resolution: kept for one at a time.
@@ -42,6 +54,12 @@ private:
     qreal ratio_ = -1; // none yet
     int ascent_ = 0; // the font's on that device
     QHash<QString, Laid> laid_;
+    // Numbers change with every frame (the time labels move with the data)
+    // and laying one out costs as much as drawing it: in a font that kerns
+    // none of their characters they are joined from the characters' layouts.
+    static constexpr char kJoinable[] = "0123456789,-";
+    std::optional<bool> joining_; // tried once a device
+    QHash<QChar, Laid> characters_;
 };
 
 } // namespace qm::viewer

@@ -35,6 +35,7 @@ void PlotCanvas::DrawBand(const PlotRenderer& renderer, const PlotFrame& frame, 
     QPainter p(&backdrop_);
     p.fillRect(band, Qt::black);
     renderer.DrawBackdrop(frame, p, xTitle, yTitle, titleFont, &band);
+    backdropBands_.push_back(band);
 }
 
 void PlotCanvas::UpdateBackdrop(const PlotRenderer& renderer, const PlotFrame& frame, const QString& xTitle,
@@ -82,6 +83,7 @@ void PlotCanvas::DrawWhole(const PlotRenderer& renderer, const PlotFrame& frame,
     QPainter p(&backdrop_);
     renderer.DrawBackdrop(frame, p, xTitle, yTitle, titleFont, nullptr);
     valid_ = true;
+    backdropRedrawn_ = true;
     ++wholeBackdrops_;
 }
 
@@ -193,6 +195,7 @@ void PlotCanvas::SortHoles()
 
 void PlotCanvas::Compose(QImage& target, QPoint offset, const QRect& area) const
 {
+    constexpr int kNarrowArea = 64;
     const QRgb colour = PlotColours::kCurve.rgb();
     const auto rowBytes = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
     // Columns from the frame's first one on (the clip starts there too).
@@ -216,7 +219,8 @@ void PlotCanvas::Compose(QImage& target, QPoint offset, const QRect& area) const
             std::memcpy(out + area.left(), from + area.left(), rowBytes);
             continue;
         }
-        if (!mostlyCovered_) {
+        // A narrow area (a band or a line's box) is quicker column by column.
+        if (!mostlyCovered_ || area.width() < kNarrowArea) {
             std::memcpy(out + area.left(), from + area.left(), rowBytes);
             PaintSpans(out, y, left, right, top, rows, colour);
             continue;
@@ -279,9 +283,13 @@ void PlotCanvas::Paint(const PlotRenderer& renderer, const PlotFrame& frame, QIm
     }
     if (image.size() != backdrop_.size() || image.format() != backdrop_.format())
         image = QImage(backdrop_.size(), backdrop_.format());
-    Compose(image, QPoint(0, 0), image.rect());
-    QPainter p(&image);
-    DrawOverlay(renderer, frame, p);
+    if (!ComposeChanges(image, QPoint(0, 0), frame))
+        Compose(image, QPoint(0, 0), image.rect());
+    {
+        QPainter p(&image);
+        DrawOverlay(renderer, frame, p);
+    }
+    RememberShown(image, QPoint(0, 0), frame, true);
 }
 
 bool PlotCanvas::PaintOnto(const PlotRenderer& renderer, const PlotFrame& frame, QPainter& painter,
@@ -303,13 +311,21 @@ bool PlotCanvas::PaintOnto(const PlotRenderer& renderer, const PlotFrame& frame,
     if (!Prepare(renderer, frame, xTitle, yTitle, titleFont))
         return true;
     // The region's parts inside both the frame and the image.
-    const QRect inImage = target.rect().translated(-offset) & QRect(0, 0, frame.width, frame.height);
-    for (const QRect& part : region) {
-        const QRect area = part & inImage;
-        if (!area.isEmpty())
-            Compose(target, offset, area);
+    const QRect whole(0, 0, frame.width, frame.height);
+    const QRect inImage = target.rect().translated(-offset) & whole;
+    // Only a frame wholly in the image and wholly repainted (the refresh
+    // timer's) is built from the last one, and only such a frame is kept
+    // for the next.
+    const bool wholeFrame = inImage == whole && QRegion(whole).subtracted(region).isEmpty();
+    if (!wholeFrame || !ComposeChanges(target, offset, frame)) {
+        for (const QRect& part : region) {
+            const QRect area = part & inImage;
+            if (!area.isEmpty())
+                Compose(target, offset, area);
+        }
     }
     DrawOverlay(renderer, frame, painter);
+    RememberShown(target, offset, frame, wholeFrame);
     ++framesInPlace_;
     return true;
 }

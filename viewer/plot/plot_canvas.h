@@ -12,12 +12,19 @@
 //   made one line of each pixel column, are written into the image
 //   directly, row by row while the backdrop is copied in: a painter takes
 //   several times as long for a column of pixels as for a row, and a frame
-//   is too large to stay in the processor's caches between two passes.
+//   is too large to stay in the processor's caches between two passes;
+// - once a whole frame has been built in an image, the next one built in the
+//   same image changes only the pixels that differ: the ends of the columns
+//   that moved, the backdrop's redrawn bands and where the last frame's
+//   other lines lay. The plot repaints a hundred times a second, and a
+//   frame the size of the plot is several times more to write than that.
 #include "viewer/plot/plot_renderer.h"
 
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 
 class QPainter;
 class QRegion;
@@ -47,6 +54,13 @@ public:
     // Times the kept backdrop was drawn wholly, and a band of it alone.
     std::uint64_t wholeBackdrops() const { return wholeBackdrops_; }
     std::uint64_t bandBackdrops() const { return bandBackdrops_; }
+    // Frames built by changing the last one's pixels.
+    std::uint64_t framesChanged() const { return framesChanged_; }
+
+    // The image the last frame went into may hold other pixels now (the
+    // widget was hidden, shown, moved or resized): the next frame is built
+    // whole.
+    void ForgetShown() { shown_.valid = false; }
 
 private:
     // What the backdrop shows apart from the time and value labels.
@@ -86,6 +100,33 @@ private:
     // The curve's other lines and the cross line.
     void DrawOverlay(const PlotRenderer& renderer, const PlotFrame& frame, QPainter& painter) const;
 
+    // What the last whole frame left in the image it was built in.
+    struct Shown {
+        bool valid = false;
+        // The image: its data (a serial number Qt gives each), place and form.
+        qint64 serial = 0;
+        const uchar* bits = nullptr;
+        qsizetype stride = 0;
+        QSize size;
+        QPoint offset;
+        int width = 0, height = 0; // the frame's
+        std::vector<int> spanTop;
+        std::vector<unsigned> spanRows;
+        int columnsLeft = 0, columnsRight = -1;
+        std::vector<QRect> marks;   // where other lines lie over the backdrop
+        std::vector<QRgb> probes;   // the frame's left and right edge, as left
+    };
+    // Builds the frame in `target`, where the last frame lies, by changing
+    // what differs; false (and nothing done) when that image may no longer
+    // hold the last frame.
+    bool ComposeChanges(QImage& target, QPoint offset, const PlotFrame& frame);
+    // Reads back what the frame just built left in `target`, or forgets it
+    // when the frame was not built whole or is not worth changing later.
+    void RememberShown(const QImage& target, QPoint offset, const PlotFrame& frame, bool whole);
+    // The pixels RememberShown probes, in the order it reads them.
+    template <typename Visit>
+    static void ForEachProbe(const QImage& target, QPoint offset, int width, int height, Visit visit);
+
     // Per column from columnsLeft_: the first row of its span and the rows
     // below it (an empty column starts at row -1 with none below).
     std::vector<int> spanTop_;
@@ -107,6 +148,11 @@ private:
     std::uint64_t framesInPlace_ = 0;
     std::uint64_t wholeBackdrops_ = 0;
     std::uint64_t bandBackdrops_ = 0;
+    std::uint64_t framesChanged_ = 0;
+    // The backdrop's parts drawn again since the last frame was built.
+    std::vector<QRect> backdropBands_;
+    bool backdropRedrawn_ = false;
+    Shown shown_;
 };
 
 } // namespace qm::viewer

@@ -26,7 +26,12 @@ TEST(LabelTexts, DrawAndMeasureAsThePainterDoes)
 {
     const QString texts[] = {QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("005,6"), QStringLiteral("123,4"),
         QStringLiteral("12,345,6"), QStringLiteral("100511"), QStringLiteral("-99488"), QStringLiteral("-2147483648"),
-        QStringLiteral("1111111"), QStringLiteral("Unint:100uS"), QStringLiteral("mV")};
+        QStringLiteral("1111111"), QStringLiteral("Unint:100uS"), QStringLiteral("mV"),
+        // Numbers are put together from their characters: every digit next
+        // to every other, the separators between them, and a number beside
+        // other text.
+        QStringLiteral("0123456789"), QStringLiteral("9876543210"), QStringLiteral("1357924680,-"),
+        QStringLiteral("-7,77,4"), QStringLiteral("44,1,0-"), QStringLiteral("12 345"), QStringLiteral("3.25")};
     const QFont fonts[] = {PlotLabelFont(), QApplication::font()};
     for (const QFont& font : fonts) {
         for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
