@@ -9,7 +9,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -212,8 +212,8 @@ bool PlotView::StretchBounds(std::int32_t& low, std::int32_t& high) const
 
 std::size_t PlotView::BeginStretch(std::size_t count, Appending& batch)
 {
-    // The points left unmapped so far come first; a whole ring at most is
-    // stored before it is mapped, so that none is overwritten unmapped.
+    // The points left unmapped so far come first. A whole ring at most is
+    // stored before it is mapped: more would map slots twice.
     MapAppended(batch);
     return std::min<std::size_t>(count, PlotPoints::kCapacity);
 }

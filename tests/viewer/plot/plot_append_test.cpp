@@ -99,7 +99,9 @@ TEST(PlotAppend, BatchesLeaveWhatPointsOneByOneLeave)
         {"more than the ring holds", PlotPoints::kCapacity + 7000, 2, [&](std::uint32_t) { return static_cast<float>(random() % 4000 + 1); }},
     };
     for (const Case& c : cases) {
-        for (const std::size_t batch : {std::size_t {1}, std::size_t {7}, std::size_t {256}, std::size_t {1000}}) {
+        // The last batch size takes more than a whole ring in one call.
+        for (const std::size_t batch : {std::size_t {1}, std::size_t {7}, std::size_t {256}, std::size_t {1000},
+                 std::size_t {PlotPoints::kCapacity + 5}}) {
             SCOPED_TRACE(testing::Message() << c.name << ", batches of " << batch);
             PlotView view;
             view.SetClientSize(kWidth, kHeight);
