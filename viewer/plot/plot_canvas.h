@@ -151,6 +151,7 @@ private:
     std::uint64_t framesChanged_ = 0;
     // The backdrop's parts drawn again since the last frame was built.
     std::vector<QRect> backdropBands_;
+    std::vector<int> changedRows_; // ComposeChanges' own
     bool backdropRedrawn_ = false;
     Shown shown_;
 };

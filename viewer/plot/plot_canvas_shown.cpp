@@ -2,7 +2,12 @@
 #include "viewer/plot/plot_canvas.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qm::viewer {
 
@@ -24,14 +29,55 @@ Rows ColumnRows(const std::vector<int>& top, const std::vector<unsigned>& rows, 
     return {top[c], top[c] + static_cast<int>(rows[c])};
 }
 
+// Sets row y's pixels in [left, right] where exactly one of the two frames'
+// spans holds the row: the curve's colour where the new one does, the
+// backdrop where only the old one did.
+void PaintSpanChanges(QRgb* out, const QRgb* backdrop, int y, int left, int right, const int* oldTop,
+    const unsigned* oldRows, const int* newTop, const unsigned* newRows, QRgb colour)
+{
+    int x = left;
+#if defined(__SSE2__)
+    // As PaintSpans: unsigned comparisons made signed by moving both sides.
+    const __m128i row = _mm_set1_epi32(y);
+    const __m128i paint = _mm_set1_epi32(static_cast<int>(colour));
+    const __m128i bias = _mm_set1_epi32(INT32_MIN);
+    const auto outside = [&](const int* top, const unsigned* rows) {
+        const __m128i below = _mm_sub_epi32(row, _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + x)));
+        return _mm_cmpgt_epi32(_mm_xor_si128(below, bias),
+            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + x)), bias));
+    };
+    for (; x + 3 <= right; x += 4) {
+        const __m128i wasOutside = outside(oldTop, oldRows);
+        const __m128i nowOutside = outside(newTop, newRows);
+        const __m128i changed = _mm_xor_si128(wasOutside, nowOutside);
+        if (_mm_movemask_epi8(changed) == 0)
+            continue;
+        const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(backdrop + x));
+        const __m128i want = _mm_or_si128(_mm_and_si128(nowOutside, from), _mm_andnot_si128(nowOutside, paint));
+        auto* at = reinterpret_cast<__m128i*>(out + x);
+        const __m128i was = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(changed, want), _mm_andnot_si128(changed, was)));
+    }
+#endif
+    for (; x <= right; ++x) {
+        const bool was = static_cast<unsigned>(y - oldTop[x]) <= oldRows[x];
+        const bool now = static_cast<unsigned>(y - newTop[x]) <= newRows[x];
+        if (was != now)
+            out[x] = now ? colour : backdrop[x];
+    }
+}
+
 } // namespace
 
 template <typename Visit>
 void PlotCanvas::ForEachProbe(const QImage& target, QPoint offset, int width, int height, Visit visit)
 {
-    // The edges hold backdrop on every row: a clear, a new image or another
-    // widget's pixels are seen there.
-    for (int y = 0; y < height; ++y) {
+    // The edges hold backdrop on every row; a few rows spread over the
+    // frame are enough to see a clear, a new image or another widget's
+    // pixels, and cost a few reads.
+    constexpr int kProbedRows = 8;
+    for (int i = 0; i < kProbedRows; ++i) {
+        const int y = height == 1 ? 0 : i * (height - 1) / (kProbedRows - 1);
         const auto* row = reinterpret_cast<const QRgb*>(target.constScanLine(y + offset.y())) + offset.x();
         visit(row[0]);
         visit(row[width - 1]);
@@ -52,22 +98,15 @@ bool PlotCanvas::ComposeChanges(QImage& target, QPoint offset, const PlotFrame& 
     if (!same)
         return false;
 
-    const QRgb colour = PlotColours::kCurve.rgb();
-    uchar* const bits = target.bits();
-    const qsizetype stride = target.bytesPerLine();
-    const auto pixel = [&](int x, int y) {
-        return reinterpret_cast<QRgb*>(bits + (y + offset.y()) * stride) + offset.x() + x;
+    // The rows where some column's span begins or ends elsewhere than in the
+    // last frame (counted by a running sum of starts and ends)...
+    changedRows_.assign(static_cast<std::size_t>(frame.height) + 1, 0);
+    const auto mark = [this](int from, int to) {
+        if (from > to)
+            return;
+        ++changedRows_[static_cast<std::size_t>(from)];
+        --changedRows_[static_cast<std::size_t>(to) + 1];
     };
-    const auto paint = [&](int x, int from, int to) {
-        for (int y = from; y <= to; ++y)
-            *pixel(x, y) = colour;
-    };
-    const auto restore = [&](int x, int from, int to) {
-        for (int y = from; y <= to; ++y)
-            *pixel(x, y) = reinterpret_cast<const QRgb*>(backdrop_.constScanLine(y))[x];
-    };
-    // Each column's span against the last frame's: the rows only one of
-    // them covers change.
     const int left = std::min(s.columnsLeft, columnsLeft_);
     const int right = std::max(s.columnsRight, columnsRight_);
     for (int x = left; x <= right; ++x) {
@@ -76,19 +115,25 @@ bool PlotCanvas::ComposeChanges(QImage& target, QPoint offset, const PlotFrame& 
         if (was.first == now.first && was.last == now.last)
             continue;
         if (was.last < was.first || now.last < now.first || was.last < now.first || now.last < was.first) {
-            restore(x, was.first, was.last);
-            paint(x, now.first, now.last);
+            mark(was.first, was.last);
+            mark(now.first, now.last);
             continue;
         }
-        // Overlapping: the ends differ.
-        if (now.first < was.first)
-            paint(x, now.first, was.first - 1);
-        else
-            restore(x, was.first, now.first - 1);
-        if (now.last > was.last)
-            paint(x, was.last + 1, now.last);
-        else
-            restore(x, now.last + 1, was.last);
+        mark(std::min(was.first, now.first), std::max(was.first, now.first) - 1);
+        mark(std::min(was.last, now.last) + 1, std::max(was.last, now.last));
+    }
+    // ...are gone through row by row: a frame is far larger than the
+    // processor's caches, and a row is read in one sweep.
+    const QRgb colour = PlotColours::kCurve.rgb();
+    uchar* const bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
+    const auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + (y + offset.y()) * stride) + offset.x(); };
+    int open = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        open += changedRows_[static_cast<std::size_t>(y)];
+        if (open > 0)
+            PaintSpanChanges(row(y), reinterpret_cast<const QRgb*>(backdrop_.constScanLine(y)), y, left, right,
+                s.spanTop.data(), s.spanRows.data(), spanTop_.data(), spanRows_.data(), colour);
     }
     // The backdrop's new bands and the last frame's other lines, built whole.
     const QRect whole(0, 0, frame.width, frame.height);
@@ -100,8 +145,10 @@ bool PlotCanvas::ComposeChanges(QImage& target, QPoint offset, const PlotFrame& 
         }
     }
     // This frame's vertical lines apart from the spans, over everything.
-    for (const QLine& line : extraColumns_)
-        paint(line.x1(), std::max(line.y1(), 0), std::min(line.y2(), frame.height - 1));
+    for (const QLine& line : extraColumns_) {
+        for (int y = std::max(line.y1(), 0); y <= std::min(line.y2(), frame.height - 1); ++y)
+            row(y)[line.x1()] = colour;
+    }
     ++framesChanged_;
     return true;
 }
