@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 
@@ -209,6 +210,59 @@ TEST(DataShowWindow, FramesPaintedInTheWindowAreTheFramesBuiltApart)
     const QRect part(100, 20, 57, 61);
     plot.repaint(part);
     EXPECT_EQ(shown().copy(part), plot.RenderFrame().copy(part));
+}
+
+// Frame after frame in the window's image, each built from the last one,
+// and after another page covered the plot while it was hidden: the window
+// shows the frame built apart.
+TEST(DataShowWindow, FramesChangedInTheWindowLeaveNothingBehind)
+{
+    QWidget window;
+    window.resize(480, 190);
+    const QRect place(17, 31, 422, 125);
+    QWidget page(&window); // another page in the plot's place
+    page.setGeometry(place);
+    page.setAutoFillBackground(true);
+    page.setPalette(QPalette(Qt::white));
+    page.hide();
+    CDataShow plot(&window);
+    plot.setGeometry(place);
+    plot.SetRange(0, 20000, "x");
+    window.show();
+    QCoreApplication::processEvents();
+    std::uint32_t time = 1000;
+    int spread = 60;
+    // Dense points, several a pixel column, their spread growing with each
+    // batch: the value range widens, and every column drawn so far shrinks.
+    const auto more = [&](int n) {
+        std::vector<PlotSample> samples;
+        for (int i = 0; i < n; ++i, ++time)
+            samples.push_back(PlotSample {time, static_cast<float>(900 + (i * 7919) % spread)});
+        spread += 40;
+        plot.AddRuns([&](auto&& add) { add(std::span<const PlotSample>(samples)); });
+    };
+    const auto shown = [&] {
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32).copy(place);
+    };
+    const std::uint64_t changed = plot.canvas().framesChanged();
+    for (int i = 0; i < 6; ++i) {
+        more(1500);
+        plot.repaint();
+    }
+    EXPECT_GE(plot.canvas().framesChanged(), changed + 4);
+    EXPECT_EQ(shown(), plot.RenderFrame());
+
+    plot.repaint(); // built whole again after the frame built apart
+    plot.hide();
+    page.show();
+    QCoreApplication::processEvents();
+    page.hide();
+    plot.show();
+    more(1500);
+    plot.repaint();
+    more(1500);
+    plot.repaint();
+    EXPECT_EQ(shown(), plot.RenderFrame());
 }
 
 } // namespace
