@@ -16,8 +16,9 @@
 // - once a whole frame has been built in an image, the next one built in the
 //   same image changes only the pixels that differ: the ends of the columns
 //   that moved, the backdrop's redrawn bands and where the last frame's
-//   other lines lay. The plot repaints a hundred times a second, and a
-//   frame the size of the plot is several times more to write than that.
+//   other lines lay. The plot repaints a hundred times a second, and
+//   writing every pixel of it each time cost the window thread more than
+//   taking in the stream's samples.
 #include "viewer/plot/plot_renderer.h"
 
 #include <QFont>
@@ -114,7 +115,7 @@ private:
         std::vector<unsigned> spanRows;
         int columnsLeft = 0, columnsRight = -1;
         std::vector<QRect> marks;   // where other lines lie over the backdrop
-        std::vector<QRgb> probes;   // the frame's left and right edge, as left
+        std::vector<QRgb> probes;   // a few rows' left and right edge pixels, as left
     };
     // Builds the frame in `target`, where the last frame lies, by changing
     // what differs; false (and nothing done) when that image may no longer
