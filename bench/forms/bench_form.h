@@ -23,7 +23,6 @@ public:
     // Showing builds, the first time, what the form leaves until it is
     // shown, so that it opens laid out as if it had been there all along.
     void setVisible(bool visible) override;
-    bool ShownPartsBuilt() const { return shownPartsBuilt_; }
 
 protected:
     // What a form leaves until it is first shown; runs once. By default the
