@@ -1,5 +1,8 @@
 #include "platform/text_file.h"
 
+#include "platform/file_write_parts.h"
+#include "platform/linked_file_rewrite.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -15,21 +18,11 @@
 namespace qm::platform {
 
 namespace fs = std::filesystem;
+using namespace detail;
 
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-void setError(std::string* errorText, const std::string& text)
-{
-    if (errorText)
-        *errorText = text;
-}
-
-std::string errnoText(const std::string& what, int err)
-{
-    return what + ": " + std::strerror(err);
-}
 
 // The process's file-creation mask, read without changing it (umask() would
 // race with other threads creating files).
@@ -42,23 +35,6 @@ mode_t currentUmask()
             return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
     }
     return 022;
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -156,8 +132,6 @@ std::optional<std::vector<std::string>> readTextLines(const fs::path& path, std:
 
 namespace {
 
-constexpr std::string_view kTempMarker = ".tmp-";
-constexpr std::size_t kTempRandomLength = 6; // mkstemp's XXXXXX
 constexpr std::string_view kReadOnlyText = "is read-only; it was kept as it is";
 
 // The file exists and the user took away its write permission (or the
@@ -167,53 +141,6 @@ bool isReadOnly(const fs::path& path, const struct stat& st)
     if ((st.st_mode & 0222) == 0)
         return true;
     return ::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
-}
-
-void syncFolder(const fs::path& folder)
-{
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-}
-
-// Several names share the file: renaming would leave the others with the old
-// contents, so the file itself is rewritten.
-bool rewriteInPlace(const fs::path& path, const fs::path& requested, std::string_view contents, std::string* errorText)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        setError(errorText, errnoText("Cannot write " + requested.string(), errno));
-        return false;
-    }
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!ok)
-        errno = EINVAL;
-    ok = ok && writeAll(fd, contents) && ::ftruncate(fd, static_cast<off_t>(contents.size())) == 0 && ::fsync(fd) == 0;
-    const int err = errno;
-    if (::close(fd) != 0 && ok) {
-        setError(errorText, errnoText("Cannot write " + requested.string(), errno));
-        return false;
-    }
-    if (!ok)
-        setError(errorText, errnoText("Cannot write " + requested.string(), err));
-    return ok;
-}
-
-bool isOurTemporaryName(std::string_view name)
-{
-    if (name.size() < 1 + 1 + kTempMarker.size() + kTempRandomLength || name.front() != '.')
-        return false;
-    const std::size_t marker = name.size() - kTempRandomLength - kTempMarker.size();
-    if (name.substr(marker, kTempMarker.size()) != kTempMarker)
-        return false;
-    for (const char c : name.substr(name.size() - kTempRandomLength)) {
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -287,32 +214,16 @@ bool hasOtherNames(const WriteTarget& target) { return target.exists && target.o
 // exclusively under a random name (nothing planted in the folder is followed
 // or reused), with the owner and mode the old file had, or the mode a newly
 // created file would get.
-struct Temporary {
-    int fd = -1;
-    std::string name;
-};
+using Temporary = HiddenFile;
 
 std::optional<Temporary> createTemporary(const WriteTarget& target, std::string* errorText)
 {
-    Temporary temp;
-    temp.name = (target.folder / ("." + target.path.filename().string() + std::string(kTempMarker) + "XXXXXX")).string();
-    temp.fd = ::mkstemp(temp.name.data());
-    if (temp.fd < 0) {
-        setError(errorText, errnoText("Cannot write " + target.requested.string(), errno));
-        return std::nullopt;
-    }
-    // Only a privileged process may give a file away, so a refused owner
-    // change is no failure.
-    if (target.exists && (target.old.st_uid != ::geteuid() || target.old.st_gid != ::getegid()))
-        [[maybe_unused]] const int ignored = ::fchown(temp.fd, target.old.st_uid, target.old.st_gid);
     const mode_t mode = target.exists ? (target.old.st_mode & 07777) : (0666 & ~currentUmask());
-    if (::fchmod(temp.fd, mode) != 0) {
-        const int err = errno;
-        ::close(temp.fd);
-        ::unlink(temp.name.c_str());
-        setError(errorText, errnoText("Cannot set the mode of " + target.requested.string(), err));
-        return std::nullopt;
-    }
+    int err = 0;
+    auto temp = createTemporaryBeside(target.folder, target.path.filename().string(), mode,
+        target.exists ? &target.old : nullptr, err);
+    if (!temp)
+        setError(errorText, errnoText("Cannot write " + target.requested.string(), err));
     return temp;
 }
 
@@ -353,8 +264,12 @@ bool writeFileAtomically(const fs::path& requested, std::string_view contents, s
     const auto target = resolveWriteTarget(requested, errorText);
     if (!target)
         return false;
-    if (hasOtherNames(*target))
-        return rewriteInPlace(target->path, requested, contents, errorText);
+    if (hasOtherNames(*target)) {
+        const auto writeRange = [contents](int fd, off_t from, off_t to) {
+            return pwriteAll(fd, contents.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)), from);
+        };
+        return rewriteLinkedFile(target->path, requested, static_cast<off_t>(contents.size()), writeRange, errorText);
+    }
     auto temp = createTemporary(*target, errorText);
     if (!temp)
         return false;
@@ -381,10 +296,16 @@ bool writeFileAtomicallyBy(const fs::path& requested, const FileProducer& produc
     if (!hasOtherNames(*target))
         return commitTemporary(*temp, *target, errorText);
     // Every name of the file must see the new contents: copy them in.
+    struct stat produced {};
+    bool ok = ::fstat(temp->fd, &produced) == 0;
+    if (!ok)
+        setError(errorText, errnoText("Cannot write " + requested.string(), errno));
+    const int producedFd = temp->fd;
+    ok = ok && rewriteLinkedFile(target->path, requested, produced.st_size,
+        [producedFd](int fd, off_t from, off_t to) { return copyRange(producedFd, fd, from, to); }, errorText);
     ::close(temp->fd);
-    const auto bytes = readFileBytes(temp->name, errorText);
     ::unlink(temp->name.c_str());
-    return bytes && rewriteInPlace(target->path, requested, *bytes, errorText);
+    return ok;
 }
 
 int removeStaleTemporaryFiles(const fs::path& folder, int minimumAgeSeconds)
@@ -397,7 +318,7 @@ int removeStaleTemporaryFiles(const fs::path& folder, int minimumAgeSeconds)
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (!isOurTemporaryName(name))
+        if (!isHiddenName(name, kTempMarker))
             continue;
         struct stat st {};
         if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)

@@ -42,8 +42,9 @@ std::optional<std::vector<std::string>> readTextLines(const std::filesystem::pat
 // exclusively under a random name ".NAME.tmp-XXXXXX", then renamed over it;
 // the replaced file's mode is kept, and its owner and group where the system
 // permits. A file with more than one hard link is rewritten in place so that
-// every name keeps seeing it. A read-only file is refused (isReadOnlyRefusal
-// tells this failure from others).
+// every name keeps seeing it, with a copy of its old contents kept beside it
+// until the rewrite is complete (platform/linked_file_rewrite.h). A read-only
+// file is refused (isReadOnlyRefusal tells this failure from others).
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view contents, std::string* errorText = nullptr);
 
 // For libraries that only write to a file they open by name: `produce`
@@ -60,7 +61,8 @@ bool isReadOnlyRefusal(std::string_view errorText);
 // Removes the temporary files of writeFileAtomically that a killed run left in
 // `folder`: regular files of that name pattern, owned by this user and older
 // than `minimumAge` (so a write in progress elsewhere is not disturbed).
-// Returns how many were removed.
+// Returns how many were removed. The copies of old contents a killed rewrite
+// of a hard-linked file left are no temporaries: restoreInterruptedSaves.
 int removeStaleTemporaryFiles(const std::filesystem::path& folder, int minimumAgeSeconds = 60);
 
 // Writes every line followed by lineEnd (kCrLf or kLf), atomically as above.

@@ -16,6 +16,7 @@
 #include "bench/step_tables/power_table_form.h"
 #include "bench/step_tables/switch_channel_form.h"
 #include "bench/temperature/temperature_test_form.h"
+#include "platform/linked_file_rewrite.h"
 #include "platform/text_file.h"
 
 #include <filesystem>
@@ -111,10 +112,18 @@ void BenchApplication::CreateForms()
     measurementForms_ = std::make_unique<BenchMeasurementForms>(forms_);
     forms_.MainPanel->SetMeasurementForms(measurementForms_.get());
     forms_.MainPanel->FormCreate();
-    // Temporary files of a run killed while it saved are of no use to anyone.
+    // Temporary files of a run killed while it saved are of no use to anyone;
+    // the copy a killed rewrite of a hard-linked file kept is put back before
+    // anything reads the file, and the status bar says so.
     const std::filesystem::path folder = context_.programFolder.empty() ? "." : context_.programFolder;
-    platform::removeStaleTemporaryFiles(folder);
-    platform::removeStaleTemporaryFiles(folder / "TEMP"); // the sample files of the temperature test
+    std::string restored;
+    for (const auto& place : {folder, folder / "TEMP"}) { // TEMP: the sample files of the temperature test
+        platform::removeStaleTemporaryFiles(place);
+        for (const std::string& text : platform::restoreInterruptedSaves(place))
+            restored += (restored.empty() ? "" : " | ") + text;
+    }
+    if (!restored.empty())
+        context_.status->setStatusText(0, restored);
 
     forms_.QmBase = keep(factory_->QmBase(context_, forms_));
     forms_.QmBase->FormCreate();
