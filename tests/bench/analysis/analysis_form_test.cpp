@@ -229,10 +229,15 @@ TEST_F(AnalysisFormTest, AnExportThatCannotBeWrittenKeepsWhatWasThereAndSaysWhy)
     ASSERT_TRUE(fifo.created());
     const auto earlier = folder.file("QmADC.CSV");
     std::ofstream(earlier, std::ios::binary) << "the last run's figures\r\n";
+    // A file the user keeps a second name of is rewritten where it lies.
+    const auto linked = folder.file("run1.CSV");
+    std::ofstream(linked, std::ios::binary) << "the first run's figures\r\n";
+    std::filesystem::create_hard_link(linked, folder.file("run1-kept.CSV"));
 
     const UnwritableExport targets[] = {
         {folder.file("fifo.CSV"), 0, "is not a regular file"},
         {earlier, 100, "Cannot write"}, // the disk fills part way
+        {linked, 100, "Cannot write"},
     };
     for (const UnwritableExport& target : targets) {
         SCOPED_TRACE(target.path);
@@ -241,6 +246,10 @@ TEST_F(AnalysisFormTest, AnExportThatCannotBeWrittenKeepsWhatWasThereAndSaysWhy)
     }
     EXPECT_FALSE(fifo.opened());
     EXPECT_EQ(fileBytes(earlier), "the last run's figures\r\n");
+    EXPECT_EQ(fileBytes(linked), "the first run's figures\r\n");
+    EXPECT_EQ(fileBytes(folder.file("run1-kept.CSV")), "the first run's figures\r\n");
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path(); // no copy left behind
 }
 
 TEST_F(AnalysisFormTest, SecondClickStopsAndPanelClicksMeanwhileAreRefused)

@@ -1,9 +1,12 @@
 // The program's own files as the user left them: a file made read-only is
-// not replaced at close (the status bar says so, no box asks), and the
-// temporary files of a killed run are gone at the next start.
+// not replaced at close (the status bar says so, no box asks), the temporary
+// files of a killed run are gone at the next start, and a hard-linked file
+// whose rewrite a kill cut short holds its old contents again.
+#include "bench/files/settings_file.h"
 #include "bench/main_window/restore_win.h"
 #include "platform/text_file.h"
 #include "tests/bench/app/emulated_bench_app_fixture.h"
+#include "tests/support/syscall_in_child.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 namespace qm::bench {
 namespace {
@@ -75,6 +79,36 @@ TEST_F(KeptFilesTest, TemporaryFilesOfAKilledRunAreRemovedAtStart)
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_FALSE(fs::exists(result));
     EXPECT_TRUE(fs::exists(mine)) << "not of the program's pattern";
+}
+
+// The seen fault: QmADC.cfg, kept under a second name too, held the new
+// settings followed by the old tail after a kill during its save.
+TEST_F(KeptFilesTest, ASettingsSaveAKillCutShortIsUndoneAtTheNextStart)
+{
+    start();
+    closeMain();
+    app.reset();
+    // Longer than the settings the killed save writes: lines after the last
+    // group are read past.
+    testing_support::putFileBytes(settingsPath(), testing_support::fileBytes(settingsPath()) + "a note of mine\r\n");
+    const std::string before = testing_support::fileBytes(settingsPath());
+    fs::create_hard_link(settingsPath(), folder.file("QmADC-backup.cfg"));
+    QmSettings changed;
+    changed.RefVoltText = "2.5";
+    const test::ChildEnd end = test::killAtFirstCall(SYS_ftruncate,
+        [&] { return SaveSettingsFile(settingsPath(), changed) ? 0 : 1; });
+    ASSERT_TRUE(end.killedAtCall) << end.exitCode;
+    ASSERT_NE(testing_support::fileBytes(settingsPath()), before);
+
+    start();
+    EXPECT_EQ(testing_support::fileBytes(settingsPath()), before);
+    EXPECT_EQ(testing_support::fileBytes(folder.file("QmADC-backup.cfg")), before);
+    EXPECT_EQ(state().Settings.RefVoltText, "1.2");
+    const std::string shown = main().statusText(0);
+    EXPECT_NE(shown.find(settingsPath().string() + ": a save that was cut short was undone"), std::string::npos)
+        << shown;
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".keep-"), std::string::npos) << entry.path();
 }
 
 TEST_F(KeptFilesTest, APlacementFileThatIsNoRegularFileIsSaidAndLeftAlone)

@@ -1,14 +1,18 @@
 #include "viewer/curve/curve_file.h"
 
+#include "platform/linked_file_rewrite.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/syscall.h>
 #include <vector>
 
 #include "tests/support/fifo_peer.h"
 #include "tests/support/file_size_limit.h"
+#include "tests/support/syscall_in_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace qm::viewer {
@@ -183,6 +187,30 @@ TEST(CurveFile, AFullDiskKeepsTheEarlierFileWhole)
     ASSERT_EQ(ReadCurveFile(path, back), CurveFileStatus::Ok);
     EXPECT_EQ(back, earlier);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// A curve file kept under a second name as well, its save killed after the
+// new records went in but before the file was cut to them: the old tail must
+// not stay behind them unnoticed.
+TEST(CurveFile, ASaveKilledMidwayLeavesTheEarlierCurveToPutBack)
+{
+    test::TempDir dir;
+    const auto path = dir.file("run.ccf");
+    const std::vector<CurveRecord> earlier(1000, CurveRecord{1, 2, 3});
+    ASSERT_EQ(WriteCurveFile(path, earlier), CurveFileStatus::Ok);
+    std::filesystem::create_hard_link(path, dir.file("kept.ccf"));
+    const std::vector<CurveRecord> shorter(10, CurveRecord{4, 5, 6});
+    const test::ChildEnd end = test::killAtFirstCall(SYS_ftruncate,
+        [&] { return WriteCurveFile(path, shorter) == CurveFileStatus::Ok ? 0 : 1; });
+    ASSERT_TRUE(end.killedAtCall) << end.exitCode;
+
+    EXPECT_EQ(platform::restoreInterruptedSaves(dir.path()).size(), 1u);
+    for (const char* name : {"run.ccf", "kept.ccf"}) {
+        std::vector<CurveRecord> back;
+        ASSERT_EQ(ReadCurveFile(dir.file(name), back), CurveFileStatus::Ok) << name;
+        EXPECT_EQ(back, earlier) << name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 } // namespace

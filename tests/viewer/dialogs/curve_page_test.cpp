@@ -5,6 +5,7 @@
 
 #include "platform/qt/dialog_service.h"
 #include "tests/support/fifo_peer.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 #include <QApplication>
@@ -138,6 +139,31 @@ TEST_F(CurvePageTest, ARefusedSaveTargetIsNamedInTheStatusLineAndKeepsTheRecords
     EXPECT_EQ(dialogs.count(platform::ScriptedDialogService::Kind::Message), 0); // no "OK!"
     EXPECT_EQ(page.liveStore().Count(), 1u);
     EXPECT_EQ(page.button(CDlgCurveDisplay::kSave)->text(), QStringLiteral("Save"));
+}
+
+// The seen fault: a curve file with a second name, saved on a full disk,
+// held 61440 bytes of the new records in place of the old curve.
+TEST_F(CurvePageTest, ASaveOntoAFullDiskKeepsTheEarlierCurveUnderEveryName)
+{
+    const auto file = dir.file("run.ccf");
+    std::ofstream(file, std::ios::binary) << std::string(12 * 1000, '\x01');
+    std::filesystem::create_hard_link(file, dir.file("kept.ccf"));
+    for (int i = 0; i < 10000; ++i)
+        page.AppendLive(i, i * 10, i % 5);
+    dialogs.queueSaveFile(QString::fromStdString(file.string()));
+    {
+        test::FileSizeLimit disk(61440);
+        page.button(CDlgCurveDisplay::kSave)->click();
+    }
+    ASSERT_FALSE(owner.fileStatus.empty());
+    EXPECT_NE(owner.fileStatus.back().find(file.string()), std::string::npos) << owner.fileStatus.back();
+    EXPECT_EQ(dialogs.count(platform::ScriptedDialogService::Kind::Message), 0); // no "OK!"
+    EXPECT_EQ(page.liveStore().Count(), 10000u);
+    for (const char* name : {"run.ccf", "kept.ccf"}) {
+        std::ifstream in(dir.file(name), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(12 * 1000, '\x01')) << name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
 TEST_F(CurvePageTest, ARefusedLoadIsNamedInTheStatusLineAndTheNextGoodOneClearsIt)
