@@ -3,6 +3,7 @@
 // code; the main window, the options form and the panels implement this so
 // that the reader runs (and is tested) without any window.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,22 @@ namespace qm::bench {
 enum class OptionalGroup : int { Fluke, Power, Enob, Continue, Chamber, RegisterTest, Count };
 constexpr int kOptionalGroupCount = static_cast<int>(OptionalGroup::Count);
 
+// An instrument's row on the options form. The form makes the row's
+// controls from these names and the load shows or hides exactly these, so
+// a row cannot have a control the definition never shows.
+struct InstrumentRowSpec {
+    std::string_view captionName;
+    std::string_view caption; // UTF-8
+    std::string_view portListName;
+    std::string_view selectButtonName;
+};
+
 struct OptionalGroupItems {
     std::string_view keyword;
-    std::vector<std::string_view> menuItems;      // main window menu item names
-    std::vector<std::string_view> optionControls; // options form control names
+    std::vector<std::string_view> menuItems; // main window menu item names
+    std::optional<InstrumentRowSpec> instrumentRow;
+    // The options form control names: the instrument row's, if any.
+    std::vector<std::string_view> optionControls() const;
 };
 const OptionalGroupItems& OptionalGroupContents(OptionalGroup group);
 

@@ -23,10 +23,15 @@ namespace qm::bench {
 
 namespace {
 
-QComboBox* PortList(QWidget* parent, const char* name)
+QString Text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QComboBox* PortList(QWidget* parent, std::string_view name)
 {
     auto* list = new QComboBox(parent);
-    list->setObjectName(QString::fromLatin1(name));
+    list->setObjectName(Text(name));
     for (int i = 0; i < kPortListSize; ++i)
         list->addItem(QString::fromStdString(PortNameOfIndex(i)));
     return list;
@@ -41,17 +46,17 @@ QComboBox* List(QWidget* parent, const char* name, const QStringList& items, int
     return list;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption)
+QPushButton* Button(QWidget* parent, std::string_view name, const QString& caption)
 {
     auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
+    button->setObjectName(Text(name));
     return button;
 }
 
-QLabel* Caption(QWidget* parent, const char* name, const QString& caption)
+QLabel* Caption(QWidget* parent, std::string_view name, const QString& caption)
 {
     auto* label = new QLabel(caption, parent);
-    label->setObjectName(QString::fromLatin1(name));
+    label->setObjectName(Text(name));
     return label;
 }
 
@@ -100,14 +105,14 @@ TOption::TOption(BenchContext& context, BenchForms& forms, QWidget* parent)
     Photo->setEnabled(false);
     layout->addRow(Photo);
 
-    // One caption, port list and "Select" button per instrument, shown only
-    // for chips whose definition names the instrument.
-    auto instrumentRow = [&](QLabel*& label, const char* labelName, const QString& caption, QComboBox*& list,
-                             const char* listName, QPushButton*& button, const char* buttonName) {
-        label = Caption(this, labelName, caption);
-        list = PortList(this, listName);
+    // One caption, port list and "Select" button per instrument, named by its
+    // group's row, shown only for chips whose definition names the instrument.
+    auto instrumentRow = [&](OptionalGroup group, QLabel*& label, QComboBox*& list, QPushButton*& button) {
+        const InstrumentRowSpec& spec = *OptionalGroupContents(group).instrumentRow;
+        label = Caption(this, spec.captionName, Text(spec.caption));
+        list = PortList(this, spec.portListName);
         list->setCurrentIndex(0);
-        button = Button(this, buttonName, QStringLiteral("Select"));
+        button = Button(this, spec.selectButtonName, QStringLiteral("Select"));
         auto* row = new QHBoxLayout;
         row->addWidget(list);
         row->addWidget(button);
@@ -117,12 +122,9 @@ TOption::TOption(BenchContext& context, BenchForms& forms, QWidget* parent)
                                 static_cast<QWidget*>(button)})
             widget->setVisible(false);
     };
-    instrumentRow(Label8, "Label8", QStringLiteral("======================Fluke5500==================="), FlukeCOM,
-        "FlukeCOM", FlukeSelect, "FlukeSelect");
-    instrumentRow(Label13, "Label13", QStringLiteral("======================Power Supply================="),
-        PowerCOM, "PowerCOM", PowerSelect, "PowerSelect");
-    instrumentRow(Label6, "Label6", QStringLiteral("======================Chamber================="), ChamberCOM,
-        "ChamberCOM", ChamberSelect, "ChamberSelect");
+    instrumentRow(OptionalGroup::Fluke, Label8, FlukeCOM, FlukeSelect);
+    instrumentRow(OptionalGroup::Power, Label13, PowerCOM, PowerSelect);
+    instrumentRow(OptionalGroup::Chamber, Label6, ChamberCOM, ChamberSelect);
 
     BtClose = Button(this, "BtClose", QStringLiteral("關閉"));
     layout->addRow(BtClose);

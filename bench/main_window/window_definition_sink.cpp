@@ -50,7 +50,7 @@ void WindowDefinitionSink::setOptionalGroupVisible(OptionalGroup group, bool vis
     const OptionalGroupItems& items = OptionalGroupContents(group);
     for (std::string_view name : items.menuItems)
         setMenuItemVisible(text(name), visible);
-    for (std::string_view name : items.optionControls)
+    for (std::string_view name : items.optionControls())
         setChildVisible(forms_.Option, text(name), visible);
 }
 

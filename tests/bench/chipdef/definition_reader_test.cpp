@@ -423,7 +423,7 @@ TEST_F(DefinitionReaderTest, ReportsWhetherAnAdcSectionWasMet)
 TEST(OptionalGroups, NameTheirMenuItemsAndControls)
 {
     EXPECT_EQ(OptionalGroupContents(OptionalGroup::Fluke).menuItems.size(), 3u);
-    EXPECT_EQ(OptionalGroupContents(OptionalGroup::Chamber).optionControls[1], "ChamberCOM");
+    EXPECT_EQ(OptionalGroupContents(OptionalGroup::Chamber).optionControls()[1], "ChamberCOM");
     EXPECT_EQ(OptionalGroupContents(OptionalGroup::RegisterTest).menuItems[0], "Memu_File");
     for (int g = 0; g < kOptionalGroupCount; ++g)
         EXPECT_NE(IsPseudo(OptionalGroupContents(static_cast<OptionalGroup>(g)).keyword), kKwNone);

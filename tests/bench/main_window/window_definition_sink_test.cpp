@@ -60,6 +60,26 @@ TEST_F(WindowSinkTest, OptionalControlsFollowEachLoadedChip)
     }
 }
 
+// A control the load never shows would stay hidden for every chip and no
+// other test would notice: with every instrument named, the whole form shows.
+TEST_F(WindowSinkTest, AChipWithEveryInstrumentShowsEveryControlOfTheOptionsForm)
+{
+    QWidget* option = forms().Option;
+    chooseChip(1);
+    chooseChip(0); // its definition names the calibrator, the power supply and the chamber
+    int controls = 0;
+    for (QWidget* control : option->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        EXPECT_TRUE(control->isVisibleTo(option)) << control->objectName().toStdString();
+        ++controls;
+    }
+    EXPECT_GE(controls, 9);
+    for (int g = 0; g < kOptionalGroupCount; ++g) {
+        for (std::string_view name : OptionalGroupContents(static_cast<OptionalGroup>(g)).optionControls())
+            EXPECT_NE(option->findChild<QWidget*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))),
+                nullptr) << name;
+    }
+}
+
 TEST_F(WindowSinkTest, EveryLoadChecksAndLocksTheOptoCouplerBox)
 {
     QCheckBox* photo = forms().Option->Photo;
