@@ -1,5 +1,6 @@
 #include "platform/file_write_parts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -21,11 +22,15 @@ std::string errnoText(const std::string& what, int err)
     return what + ": " + std::strerror(err);
 }
 
-bool writeAll(int fd, std::string_view bytes)
+namespace {
+
+// Calls `write` (data, size, bytes done so far) until every byte went.
+template <class Write>
+bool writeEvery(std::string_view bytes, Write write)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = write(bytes.data() + done, bytes.size() - done, done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -38,21 +43,18 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+} // namespace
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    return writeEvery(bytes, [fd](const char* data, std::size_t size, std::size_t) { return ::write(fd, data, size); });
+}
+
 bool pwriteAll(int fd, std::string_view bytes, off_t at)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, at + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return writeEvery(bytes, [fd, at](const char* data, std::size_t size, std::size_t done) {
+        return ::pwrite(fd, data, size, at + static_cast<off_t>(done));
+    });
 }
 
 bool copyRange(int fromFd, int toFd, off_t from, off_t to)
