@@ -132,7 +132,7 @@ TEST_P(LinkedFilesKilled, KeepTheOldContentsOrTheNew)
     const KillCase& c = GetParam();
     const std::string contents(c.newSize, 'n');
     const test::ChildEnd end = test::killAtFirstCall(c.call, [&] { return writeFileAtomically(file, contents) ? 0 : 1; });
-    ASSERT_NE(end.exitCode, 125) << "no system call filter on this machine";
+    QM_SKIP_WITHOUT_FILTER(end);
     if (!end.killedAtCall) {
         EXPECT_EQ(end.exitCode, 0);
         expectBothHold(contents, "the write went through");
@@ -158,6 +158,7 @@ TEST_F(LinkedFiles, AKillAfterTheCutIsUndoneToo)
 {
     // The seen fault: new bytes followed by the old tail.
     const test::ChildEnd end = test::killAtFirstCall(SYS_ftruncate, [&] { return writeFileAtomically(file, "new") ? 0 : 1; });
+    QM_SKIP_WITHOUT_FILTER(end);
     ASSERT_TRUE(end.killedAtCall);
     EXPECT_EQ(bytesOf(file).substr(0, 3), "new");
     EXPECT_EQ(restoreInterruptedSaves(dir.path()).size(), 1u);
@@ -177,7 +178,9 @@ TEST_F(LinkedFiles, WithoutReservationThePartPastTheOldEndGoesFirst)
             return writeFileAtomically(file, contents) ? 0 : 1;
         });
     };
-    EXPECT_EQ(writeOn(61440).exitCode, 1);
+    const test::ChildEnd full = writeOn(61440);
+    QM_SKIP_WITHOUT_FILTER(full);
+    EXPECT_EQ(full.exitCode, 1);
     expectBothHold(oldBytes, "full disk");
     EXPECT_EQ(writeOn(0).exitCode, 0);
     expectBothHold(contents, "room enough");

@@ -39,12 +39,14 @@ bool installRule(long call, unsigned action)
         && ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
 }
 
+constexpr int kNoFilterExit = 125;
+
 ChildEnd runWith(long call, unsigned action, const std::function<int()>& body)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (!installRule(call, action))
-            ::_exit(125);
+            ::_exit(kNoFilterExit);
         ::_exit(body());
     }
     ChildEnd end;
@@ -54,6 +56,7 @@ ChildEnd runWith(long call, unsigned action, const std::function<int()>& body)
     end.killedAtCall = WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS;
     if (WIFEXITED(status))
         end.exitCode = WEXITSTATUS(status);
+    end.noFilter = end.exitCode == kNoFilterExit;
     return end;
 }
 

@@ -9,9 +9,14 @@
 namespace qm::test {
 
 struct ChildEnd {
+    bool noFilter = false;     // the system lets no process filter its calls: nothing ran
     bool killedAtCall = false; // the call was made: the child died there
     int exitCode = -1;         // otherwise what the body returned
 };
+// For tests: skip (the machine cannot show the case) when no filter could be set.
+#define QM_SKIP_WITHOUT_FILTER(end) \
+    if ((end).noFilter)             \
+    GTEST_SKIP() << "this machine lets no process filter its system calls"
 
 // `call` is a system call number (SYS_ftruncate, ...).
 ChildEnd killAtFirstCall(long call, const std::function<int()>& body);

@@ -97,6 +97,7 @@ TEST_F(KeptFilesTest, ASettingsSaveAKillCutShortIsUndoneAtTheNextStart)
     changed.RefVoltText = "2.5";
     const test::ChildEnd end = test::killAtFirstCall(SYS_ftruncate,
         [&] { return SaveSettingsFile(settingsPath(), changed) ? 0 : 1; });
+    QM_SKIP_WITHOUT_FILTER(end);
     ASSERT_TRUE(end.killedAtCall) << end.exitCode;
     ASSERT_NE(testing_support::fileBytes(settingsPath()), before);
 

@@ -202,6 +202,7 @@ TEST(CurveFile, ASaveKilledMidwayLeavesTheEarlierCurveToPutBack)
     const std::vector<CurveRecord> shorter(10, CurveRecord{4, 5, 6});
     const test::ChildEnd end = test::killAtFirstCall(SYS_ftruncate,
         [&] { return WriteCurveFile(path, shorter) == CurveFileStatus::Ok ? 0 : 1; });
+    QM_SKIP_WITHOUT_FILTER(end);
     ASSERT_TRUE(end.killedAtCall) << end.exitCode;
 
     EXPECT_EQ(platform::restoreInterruptedSaves(dir.path()).size(), 1u);
