@@ -189,16 +189,16 @@ bool rewriteLinkedFile(const fs::path& path, const fs::path& requested, off_t ne
     bool changed = false;
     const bool written = overwrite(fd, st.st_size, newSize, write, changed);
     err = errno;
-    const bool asBefore = written || !changed || putBack(fd, *copy);
+    const bool settled = written || !changed || putBack(fd, *copy); // new contents, or the old ones again
     ::close(fd);
-    if (asBefore) {
+    if (settled) {
         ::unlink(copy->c_str()); // the write is complete (or undone) only now
         syncFolder(folderOf(path));
     }
     if (written)
         return true;
     std::string text = errnoText(what, err);
-    if (!asBefore)
+    if (!settled)
         text += "; its earlier contents are kept in " + *copy;
     setError(errorText, text);
     return false;
