@@ -368,6 +368,10 @@ void TMainPanel::closeEvent(QCloseEvent* event)
                 setStatusText(0, restoreWin_->LastSaveProblem());
         }
     }
+    // A capture or a run this close interrupts ends now, as on a termination
+    // signal: its waits give up and it takes its closing steps, so the event
+    // loop gets back the quit below and the program ends with its port freed.
+    context_.waits.requestClose();
     event->accept();
     emit mainClosed();
 }
