@@ -324,8 +324,7 @@ SettingsFileResult LoadSettingsFile(const std::filesystem::path& path, QmSetting
         [&](std::string_view text) { result.content = ReadSettingsText(text, settings); });
     if (result.read && !result.content.versionMatched)
         // Without its folder: the text fits the status bar's first third.
-        result.problem = path.filename().string() + " does not start with \"" + std::string(kSettingsVersion)
-            + "\"; not applied";
+        result.problem = path.filename().string() + " is not \"" + std::string(kSettingsVersion) + "\"; not applied";
     return result;
 }
 

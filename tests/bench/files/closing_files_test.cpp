@@ -4,7 +4,10 @@
 // before the window goes.
 #include "bench/main_window/restore_win.h"
 #include "platform/close_request.h"
+#include "platform/qt/status_bar_panels.h"
 #include "tests/bench/app/emulated_bench_app_fixture.h"
+
+#include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
@@ -121,11 +124,15 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadFileTest, testing::ValuesIn(kUnreadCases),
 
 class ClosingFilesTest : public testing_support::EmulatedBenchApp {};
 
-TEST_F(ClosingFilesTest, TheSettingsFileOfAnotherVersionIsNamedWithoutItsFolder)
+TEST_F(ClosingFilesTest, TheSettingsFileOfAnotherVersionIsSaidWholeInItsPanel)
 {
     putFileBytes(settingsPath(), kOtherVersion);
     start();
-    EXPECT_EQ(main().statusText(0), "QmADC.cfg does not start with \"QM720x ENOB V1.3\"; not applied");
+    const std::string said = main().statusText(0);
+    EXPECT_EQ(said, "QmADC.cfg is not \"QM720x ENOB V1.3\"; not applied");
+    const int room = main().StatusBar1()->panelWidth(0);
+    EXPECT_LT(QFontMetrics(main().StatusBar1()->font()).horizontalAdvance(QString::fromStdString(said)), room - 8)
+        << said;
 }
 
 // Folders under the three names: nothing the close writes can be written.
