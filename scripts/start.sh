@@ -6,6 +6,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" build
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
   echo "No display found: starting under a virtual X server (xvfb-run)." >&2
-  exec xvfb-run -a "$root/build/bin/Qm7206HID"
+  exec bash "$root/scripts/run_headless.sh" "$root/build/bin/Qm7206HID"
 fi
 exec "$root/build/bin/Qm7206HID"

@@ -83,7 +83,7 @@ BenchApplication::BenchApplication(BenchServices services, std::unique_ptr<Bench
 {
     dialogs_ = std::make_unique<LinkAwareDialogs>(services.dialogs, context_.state.Busy);
     context_.dialogs = dialogs_.get();
-    context_.waits.setCloseRequest(services.closeRequest);
+    context_.waits.setCloseRequest(services.closeRequest ? services.closeRequest : &ownCloseRequest_);
 }
 
 BenchApplication::~BenchApplication()

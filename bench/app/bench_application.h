@@ -6,6 +6,7 @@
 #include "bench/core/bench_context.h"
 #include "bench/forms/bench_forms.h"
 #include "bench/core/link_aware_dialogs.h"
+#include "platform/close_request.h"
 
 #include <memory>
 #include <string>
@@ -15,7 +16,6 @@ class QWidget;
 
 namespace qm::platform {
 class Clock;
-class CloseRequest;
 class DialogService;
 class EventPump;
 } // namespace qm::platform
@@ -49,8 +49,10 @@ struct BenchServices {
     platform::EventPump& pump;
     platform::DialogService& dialogs;
     std::string programFolder; // empty: the executable's folder
-    // Marked when the program is asked to end; every wait gives up then.
-    const platform::CloseRequest* closeRequest = nullptr;
+    // Marked when the program is asked to end (a termination signal, the
+    // main window's close); every wait gives up then. The application keeps
+    // one of its own when none is given.
+    platform::CloseRequest* closeRequest = nullptr;
 };
 
 class BenchApplication {
@@ -78,6 +80,7 @@ private:
     Form* keep(std::unique_ptr<Form> form);
 
     NullStatusSink startupStatus_;
+    platform::CloseRequest ownCloseRequest_;
     BenchContext context_;
     std::unique_ptr<LinkAwareDialogs> dialogs_;
     BenchForms forms_;

@@ -30,10 +30,9 @@ std::string BenchMeasurementForms::LoadSwitchChannelConfig(const std::string& fi
     return forms_.WeightCAL ? forms_.WeightCAL->LoadConfig(fileName) : std::string();
 }
 
-void BenchMeasurementForms::SaveSwitchChannelConfig(const std::string& fileName)
+ClosingWrite BenchMeasurementForms::SaveSwitchChannelConfig(const std::string& fileName)
 {
-    if (forms_.WeightCAL)
-        forms_.WeightCAL->SaveConfig(fileName);
+    return forms_.WeightCAL ? forms_.WeightCAL->SaveConfig(fileName) : ClosingWrite{};
 }
 
 void BenchMeasurementForms::ApplySettings(const QmSettings& settings)

@@ -15,7 +15,7 @@ public:
 
     QWidget* Window(MeasurementForm form) const override;
     std::string LoadSwitchChannelConfig(const std::string& fileName) override;
-    void SaveSwitchChannelConfig(const std::string& fileName) override;
+    ClosingWrite SaveSwitchChannelConfig(const std::string& fileName) override;
     void ApplySettings(const QmSettings& settings) override;
     void CollectSettings(QmSettings& settings) const override;
     void ShowSampleCountInUse() override;

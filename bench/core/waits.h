@@ -40,8 +40,15 @@ public:
         std::int64_t ms);
 
     // Every wait gives up once this request is pending.
-    void setCloseRequest(const platform::CloseRequest* request) { closeRequest_ = request; }
+    void setCloseRequest(platform::CloseRequest* request) { closeRequest_ = request; }
     bool closeRequested() const { return closeRequest_ != nullptr && closeRequest_->pending(); }
+    // The program is closing (its main window was closed): whatever waits
+    // now gives up, as on a termination signal.
+    void requestClose()
+    {
+        if (closeRequest_ != nullptr)
+            closeRequest_->request();
+    }
 
     platform::Clock& clock() { return clock_; }
     // Handles pending events with the link marked busy.
@@ -68,7 +75,7 @@ private:
 
     platform::Clock& clock_;
     GuardedPump guarded_;
-    const platform::CloseRequest* closeRequest_ = nullptr;
+    platform::CloseRequest* closeRequest_ = nullptr;
 };
 
 constexpr double kOneMsInDays = 1.0 / 86400000.0;

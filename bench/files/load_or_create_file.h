@@ -14,6 +14,11 @@ struct LoadOrCreateResult {
     bool created = false; // the file was missing and was written first
     bool read = false;    // its text reached the reader
     std::string problem;  // why it could not be written or read
+
+    // The file was there but start-up did not take its text whole (it could
+    // not be read, or `textTaken` is false): the close keeps its old content
+    // before writing over it.
+    bool leftUnread(bool textTaken) const { return !created && (!read || !textTaken); }
 };
 
 // When the file is missing it is written with `currentText()`; then its text

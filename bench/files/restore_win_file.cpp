@@ -127,25 +127,29 @@ std::optional<std::array<std::int32_t, 6>> ParsePlacementNumbers(std::string_vie
     return values;
 }
 
-std::vector<PlacementEntry> ParsePlacementLines(const std::vector<std::string>& lines)
+std::vector<PlacementEntry> ParsePlacementLines(const std::vector<std::string>& lines, bool* whole)
 {
     std::vector<PlacementEntry> entries;
+    bool unused = false;
+    bool& complete = whole ? *whole : unused;
+    complete = false;
     if (lines.size() < 2 || lines[0] != kPlacementVersion)
         return entries;
     const auto count = ParseInt(lines[1]);
-    if (!count)
+    if (!count || *count < 0)
         return entries;
     const int wanted = std::min(*count, kMaxPlacements);
     for (int i = 0; i < wanted; ++i) {
         const std::size_t nameLine = 2 + 2 * static_cast<std::size_t>(i);
         if (nameLine + 1 >= lines.size())
-            break;
+            return entries;
         const auto numbers = ParsePlacementNumbers(lines[nameLine + 1]);
         if (!numbers)
-            break;
+            return entries;
         const auto& n = *numbers;
         entries.push_back({lines[nameLine], n[0], n[1], n[2], n[3], PlacementStateFromCode(n[4]), n[5] == 1});
     }
+    complete = true;
     return entries;
 }
 
@@ -162,15 +166,23 @@ bool SavePlacementFile(const std::filesystem::path& file, const std::vector<Plac
     return platform::writeTextLines(file, FormatPlacementLines(entries), platform::kCrLf, errorText);
 }
 
-std::vector<PlacementEntry> LoadPlacementFile(const std::filesystem::path& file, std::string* errorText)
+std::vector<PlacementEntry> LoadPlacementFile(const std::filesystem::path& file, std::string* errorText, bool* whole)
 {
+    if (whole)
+        *whole = true;
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec)))
         return {};
     const auto lines = platform::readTextLines(file, errorText);
-    if (!lines)
+    if (!lines) {
+        if (whole)
+            *whole = false;
         return {};
-    return ParsePlacementLines(*lines);
+    }
+    // An empty file holds nothing to lose.
+    if (lines->empty())
+        return {};
+    return ParsePlacementLines(*lines, whole);
 }
 
 WindowRect ClampPlacementToScreen(WindowRect rect, int screenWidth, int screenHeight)

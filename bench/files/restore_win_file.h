@@ -61,8 +61,9 @@ std::vector<std::string> FormatPlacementLines(const std::vector<PlacementEntry>&
 
 // The entries a file's lines hold. Nothing for a wrong version line; a read
 // error ends the reading and keeps the entries before it; the count is
-// limited to 40.
-std::vector<PlacementEntry> ParsePlacementLines(const std::vector<std::string>& lines);
+// limited to 40. `whole` tells whether the lines were a placement file read
+// to its last counted entry (false for a wrong version line or a read error).
+std::vector<PlacementEntry> ParsePlacementLines(const std::vector<std::string>& lines, bool* whole = nullptr);
 
 // The six numbers of an entry line; nothing when the line holds no such six.
 std::optional<std::array<std::int32_t, 6>> ParsePlacementNumbers(std::string_view line);
@@ -76,8 +77,10 @@ bool SavePlacementFile(const std::filesystem::path& file, const std::vector<Plac
     std::string* errorText = nullptr);
 // Nothing when the file is missing, unreadable or of another version.
 // Nothing for a missing or unreadable file; errorText then says why, unless
-// the file is simply not there yet.
-std::vector<PlacementEntry> LoadPlacementFile(const std::filesystem::path& file, std::string* errorText = nullptr);
+// the file is simply not there yet. `whole` is false when a file was there
+// but was not read whole as a placement file.
+std::vector<PlacementEntry> LoadPlacementFile(const std::filesystem::path& file, std::string* errorText = nullptr,
+    bool* whole = nullptr);
 
 // A sizeable normal window pulled back onto the screen: no wider or taller
 // than the screen, and a left or top edge more than 20 pixels short of the

@@ -323,7 +323,8 @@ SettingsFileResult LoadSettingsFile(const std::filesystem::path& path, QmSetting
         path, [&settings] { return WriteSettingsText(settings); },
         [&](std::string_view text) { result.content = ReadSettingsText(text, settings); });
     if (result.read && !result.content.versionMatched)
-        result.problem = path.string() + " does not start with \"" + std::string(kSettingsVersion) + "\"; not applied";
+        // Without its folder: the text fits the status bar's first third.
+        result.problem = path.filename().string() + " is not \"" + std::string(kSettingsVersion) + "\"; not applied";
     return result;
 }
 

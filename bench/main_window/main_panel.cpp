@@ -13,6 +13,7 @@
 #include "bench/forms/register_panel.h"
 #include "bench/main_window/restore_win.h"
 #include "bench/core/screen_fit.h"
+#include "bench/files/closing_write.h"
 #include "bench/files/settings_file_apply.h"
 #include "bench/files/step_table_files.h"
 #include "platform/program_folder.h"
@@ -32,8 +33,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
 #include <filesystem>
+#include <iostream>
+
+#include <unistd.h>
 
 namespace qm::bench {
 
@@ -275,6 +278,8 @@ bool TMainPanel::LoadConfig(const std::string& fileName)
     });
     if (const std::string problem = ProblemLine(startup.file, startup.file.content.problems); !problem.empty())
         setStatusText(0, problem);
+    settingsLeftUnread_ = startup.file.leftUnread(
+        startup.file.content.versionMatched && startup.file.content.problems.empty());
     if (!startup.applied)
         return false;
     const QmSettings& settings = state.Settings;
@@ -312,29 +317,59 @@ void TMainPanel::SaveConfig(const std::string& fileName)
     BenchState& state = context_.state;
     QmSettings& settings = state.Settings;
     collectFormSettings(settings);
-    std::string problem;
-    if (bench::SaveConfig(fileName, settings, state, state.Definition, &problem))
+    const ClosingWrite written = WriteAtClose(fileName, settingsLeftUnread_, [&](std::string* problem) {
+        return bench::SaveConfig(fileName, settings, state, state.Definition, problem);
+    });
+    if (written.problem.empty())
+        settingsLeftUnread_ = false; // the file is the program's own now
+    noteClosingWrite(written, "The settings were not saved: ");
+    if (!closing_)
+        tellCloseReport(context_.waits.closeRequested());
+}
+
+void TMainPanel::noteClosingWrite(const ClosingWrite& write, const std::string& failed)
+{
+    if (!write.kept.empty())
+        closeReport_.push_back(write.kept);
+    if (write.problem.empty())
         return;
-    // A file the user made read-only is meant to stay: no question, a note.
-    if (platform::isReadOnlyRefusal(problem)) {
-        setStatusText(0, problem);
+    // A file the user made read-only is meant to stay: a note, no box. In a
+    // folder the program may not write at all nothing is saved, which the
+    // user must hear of.
+    const std::string folder = programFolder_.empty() ? std::string(".") : programFolder_;
+    if (platform::isReadOnlyRefusal(write.problem) && ::access(folder.c_str(), W_OK) == 0) {
+        setStatusText(0, write.problem);
         return;
     }
-    if (context_.dialogs) {
-        platform::MessageRequest request;
-        request.title = windowTitle();
-        request.text = QStringLiteral("The settings were not saved: ") + QString::fromStdString(problem);
-        request.icon = platform::MessageIcon::Warning;
-        request.buttons = platform::kButtonOk;
-        context_.dialogs->message(this, request);
+    closeReport_.push_back(failed + write.problem);
+}
+
+void TMainPanel::tellCloseReport(bool signalled)
+{
+    if (closeReport_.empty())
+        return;
+    std::vector<std::string> lines;
+    lines.swap(closeReport_);
+    if (signalled || context_.dialogs == nullptr) {
+        for (const std::string& line : lines)
+            std::cerr << kPlacementProgramName << ": " << line << '\n';
+        return;
     }
+    platform::MessageRequest request;
+    request.title = windowTitle();
+    for (const std::string& line : lines)
+        request.text += (request.text.isEmpty() ? QString() : QStringLiteral("\n\n")) + QString::fromStdString(line);
+    request.icon = platform::MessageIcon::Warning;
+    request.buttons = platform::kButtonOk;
+    context_.dialogs->message(this, request);
 }
 
 void TMainPanel::FormClose()
 {
     SaveConfig(context_.programFolder + "QmADC.cfg");
     if (measurementWindow(MeasurementForm::SwitchChannel))
-        measurement_->SaveSwitchChannelConfig(context_.programFolder + "StepADC.txt");
+        noteClosingWrite(measurement_->SaveSwitchChannelConfig(context_.programFolder + "StepADC.txt"),
+            "The step file was not saved: ");
     hideEveryChild();
     // The register lists go last: the panels that show them are closed now.
     if (forms_.QmBase)
@@ -358,16 +393,25 @@ void TMainPanel::FormDestroy()
 
 void TMainPanel::closeEvent(QCloseEvent* event)
 {
+    // A close a termination signal asked for may open no box.
+    const bool signalled = context_.waits.closeRequested();
     if (!closed_) {
         closed_ = true;
+        closing_ = true;
         FormClose();
         placeForms();
         if (restoreWin_) {
             restoreWin_->CloseHook(true);
-            if (platform::isReadOnlyRefusal(restoreWin_->LastSaveProblem()))
-                setStatusText(0, restoreWin_->LastSaveProblem());
+            noteClosingWrite(restoreWin_->LastSave(), "The window placement was not saved: ");
         }
+        closing_ = false;
+        // Said while the window is still there: its status bar goes with it.
+        tellCloseReport(signalled);
     }
+    // A capture or a run this close interrupts ends now, as on a termination
+    // signal: its waits give up and it takes its closing steps, so the event
+    // loop gets back the quit below and the program ends with its port freed.
+    context_.waits.requestClose();
     event->accept();
     emit mainClosed();
 }

@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMdiArea;
@@ -75,7 +76,8 @@ public:
     // line is not the version text applies nothing.
     virtual bool LoadConfig(const std::string& fileName);
     // Writes every choice to the settings file, replacing it whole; a file
-    // that cannot be written is reported and the old one stays.
+    // that cannot be written is reported and the old one stays. The content
+    // of a file LoadConfig could not read is kept first (closing_write.h).
     virtual void SaveConfig(const std::string& fileName);
 
     // ChipLinkHost
@@ -137,6 +139,13 @@ private:
     void reportFileProblem(const std::string& problem);
     // The measurement form's window; null while it is not created.
     QWidget* measurementWindow(MeasurementForm form) const;
+    // What a closing write has to tell goes to the close report; `failed`
+    // leads a failure's text.
+    void noteClosingWrite(const ClosingWrite& write, const std::string& failed);
+    // Tells the close report: one box while the window is still on screen,
+    // or, for a close a termination signal asked for (no box may hold that
+    // up), the standard error.
+    void tellCloseReport(bool signalled);
 
     BenchContext& context_;
     BenchForms& forms_;
@@ -148,6 +157,9 @@ private:
     platform::StatusBarPanels* statusBar_ = nullptr;
     std::array<QRect, kSlotCount> placements_{};
     bool closed_ = false;
+    bool closing_ = false; // the close is writing the program's files
+    bool settingsLeftUnread_ = false; // the settings file was there but not read as one
+    std::vector<std::string> closeReport_;
     bool destroyed_ = false;
     std::unique_ptr<TRestoreWin> restoreWin_;
 };

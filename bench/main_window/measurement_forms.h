@@ -5,6 +5,7 @@
 // tables of the File menu. The program's assembly hands the main window an
 // implementation over the forms it created, so that the main window includes
 // none of their headers.
+#include "bench/files/closing_write.h"
 #include "bench/files/step_table_records.h"
 
 #include <string>
@@ -26,9 +27,10 @@ public:
     virtual QWidget* Window(MeasurementForm form) const = 0;
 
     // The switched-channel test's step file: what went wrong reading it
-    // (empty when nothing did), and writing it back at close.
+    // (empty when nothing did), and writing it back at close (what to tell
+    // of that write).
     virtual std::string LoadSwitchChannelConfig(const std::string& fileName) = 0;
-    virtual void SaveSwitchChannelConfig(const std::string& fileName) = 0;
+    virtual ClosingWrite SaveSwitchChannelConfig(const std::string& fileName) = 0;
 
     // The analysis and temperature test groups of the settings record.
     virtual void ApplySettings(const QmSettings& settings) = 0;

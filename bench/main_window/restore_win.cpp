@@ -88,14 +88,18 @@ void TRestoreWin::SavePlacements()
         }
         placements_.store(e);
     }
-    lastSaveProblem_.clear();
-    SavePlacementFile(FileName(), placements_.entries(), &lastSaveProblem_);
+    lastSave_ = WriteAtClose(FileName(), leftUnread_,
+        [this](std::string* problem) { return SavePlacementFile(FileName(), placements_.entries(), problem); });
+    if (lastSave_.problem.empty())
+        leftUnread_ = false; // the file is the program's own now
 }
 
 void TRestoreWin::LoadPlacements()
 {
     loadProblem_.clear();
-    const auto entries = LoadPlacementFile(FileName(), &loadProblem_);
+    bool whole = true;
+    const auto entries = LoadPlacementFile(FileName(), &loadProblem_, &whole);
+    leftUnread_ = !whole;
     for (const auto& e : entries)
         placements_.append(e);
 }

@@ -3,6 +3,7 @@
 // file when the main window closes and applies it once, at the main window's
 // first activation. The file format lives in restore_win_file.h; this class
 // reads and sets the geometry of the QWidgets it is given.
+#include "bench/files/closing_write.h"
 #include "bench/files/restore_win_file.h"
 
 #include <QPointer>
@@ -56,9 +57,12 @@ public:
     void ActivateHook();
 
     // Skipped when the file cannot be written (the old one stays);
-    // LastSaveProblem then says why.
+    // LastSaveProblem then says why. A file the first activation could not
+    // read as a placement file has its content kept first (see
+    // closing_write.h); LastSave tells that too.
     void SavePlacements();
-    const std::string& LastSaveProblem() const { return lastSaveProblem_; }
+    const std::string& LastSaveProblem() const { return lastSave_.problem; }
+    const ClosingWrite& LastSave() const { return lastSave_; }
     // Why the file could not be read at the first activation (empty when it
     // was read or did not exist).
     const std::string& LoadProblem() const { return loadProblem_; }
@@ -78,7 +82,8 @@ private:
     std::optional<QSize> screenSize_;
     PlacementList placements_;
     bool firstActivation_ = true;
-    std::string lastSaveProblem_;
+    bool leftUnread_ = false; // the file was there but not read whole
+    ClosingWrite lastSave_;
     std::string loadProblem_;
 };
 

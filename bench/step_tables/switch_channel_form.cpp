@@ -4,8 +4,6 @@
 #include <QComboBox>
 #include <QVBoxLayout>
 
-#include "platform/text_file.h"
-#include "platform/qt/dialog_service.h"
 #include "platform/qt/quiet_setters.h"
 
 namespace qm::bench {
@@ -57,32 +55,18 @@ void TWeightCAL::FormCreate()
 std::string TWeightCAL::LoadConfig(const std::string& fileName)
 {
     const StepAdcFileResult result = LoadStepAdcFile(fileName, settings_);
+    leftUnread_ = result.leftUnread(result.content.problems.empty());
     ShowSettings();
     return ProblemLine(result, result.content.problems);
 }
 
-void TWeightCAL::SaveConfig(const std::string& fileName)
+ClosingWrite TWeightCAL::SaveConfig(const std::string& fileName)
 {
-    std::string problem;
-    if (SaveStepAdcFile(fileName, settings_, &problem))
-        return;
-    // A file the user made read-only is meant to stay: a note, not a box.
-    if (platform::isReadOnlyRefusal(problem) && context_.status)
-        context_.status->setStatusText(0, problem);
-    else
-        report(problem.empty() ? "cannot write " + fileName : problem);
-}
-
-void TWeightCAL::report(const std::string& problem)
-{
-    if (!context_.dialogs)
-        return;
-    platform::MessageRequest request;
-    request.title = windowTitle();
-    request.text = QString::fromStdString(problem);
-    request.icon = platform::MessageIcon::Critical;
-    request.buttons = platform::kButtonOk;
-    context_.dialogs->message(this, request);
+    const ClosingWrite written = WriteAtClose(fileName, leftUnread_,
+        [&](std::string* problem) { return SaveStepAdcFile(fileName, settings_, problem); });
+    if (written.problem.empty())
+        leftUnread_ = false; // the file is the program's own now
+    return written;
 }
 
 } // namespace qm::bench

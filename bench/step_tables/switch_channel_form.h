@@ -2,6 +2,7 @@
 // TWeightCAL, "Switch ADC Channel Test": holds the switched-channel step
 // settings and keeps them in the step file; never shown.
 #include "bench/forms/bench_form.h"
+#include "bench/files/closing_write.h"
 #include "bench/files/step_adc_file.h"
 
 #include <array>
@@ -24,8 +25,10 @@ public:
     // did) for the main window to report; a file that cannot be read leaves
     // the settings as they were.
     virtual std::string LoadConfig(const std::string& fileName);
-    // Writes the settings to the step file (replacing it whole).
-    virtual void SaveConfig(const std::string& fileName);
+    // Writes the settings to the step file (replacing it whole, after
+    // keeping the content of a file LoadConfig could not read) and returns
+    // what the main window tells of it at close.
+    virtual ClosingWrite SaveConfig(const std::string& fileName);
 
     // Shows the settings in the lists and channel boxes (no handler runs); an
     // item index outside its list shows as no selection, which reads as -1.
@@ -45,9 +48,8 @@ public:
     const StepAdcSettings& Settings() const { return settings_; }
 
 private:
-    void report(const std::string& problem);
-
     StepAdcSettings settings_;
+    bool leftUnread_ = false; // the step file was there but not read whole
 };
 
 } // namespace qm::bench

@@ -302,6 +302,10 @@ void TemperatureRun::TTESTCOM()
     link_->CheckUsb();
     for (int k = 1; k <= StepCount; ++k) {
         runStep(k);
+        // A close that came during the step (it cut the capture short) stops
+        // the run here, as "Stop" does, before another step writes the chip.
+        if (context_.waits.closeRequested())
+            running_ = false;
         if (!running_)
             break;
     }

@@ -3,6 +3,7 @@
 // port chosen on the options form, an ADC noise measurement from "ENOB Test"
 // saved to CSV, and a bench run of the temperature test that captures over
 // the same link. The figures asserted here are the ones the README gives.
+// Last, the main window closed while such a capture or run goes on.
 #include "bench/analysis/analysis_form.h"
 #include "bench/app/bench_application.h"
 #include "bench/main_window/main_panel.h"
@@ -11,6 +12,8 @@
 #include "bench/step_tables/power_table_form.h"
 #include "bench/temperature/temperature_test_form.h"
 #include "platform/qt/string_grid.h"
+#include "platform/serial_port.h"
+#include "platform/text_file.h"
 #include "tests/bench/app/emulated_bench_app_fixture.h"
 #include "tests/bench/link/port_probes_fixture.h"
 #include "tools/sim/simulated_chip.h"
@@ -23,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 namespace qm::bench {
@@ -172,6 +176,102 @@ TEST_F(ChipSimWalkthrough, TemperatureBenchRunCapturesOverTheSerialLink)
         EXPECT_NEAR(mean, 812345.0, 1.0);
     }
     EXPECT_NEAR(tmp().TMPData->Cells(1, 1).toDouble(), 812345.0, 1.0) << "the result grid shows the first mean";
+}
+
+// The user closes the main window while a long operation runs. The operation
+// must end at once, as on a termination signal, so that the program can end
+// and free the port.
+class CloseDuringWalkthrough : public ChipSimWalkthrough {
+protected:
+    void SetUp() override
+    {
+        ChipSimWalkthrough::SetUp();
+        QObject::connect(&app->mainPanel(), &TMainPanel::mainClosed, [this] { ++mainClosed; });
+        chooseSerialLinkOnCom1();
+    }
+    // Closes the main window from the pump once `when` holds, as a click on
+    // the window's close button would arrive between two rounds.
+    void closeMainWhen(std::function<bool()> when)
+    {
+        pump.handler = [this, when] {
+            clock.advance(3);
+            if (closedAtMs < 0 && when()) {
+                closedAtMs = clock.nowMs();
+                app->mainPanel().close();
+            }
+        };
+    }
+    // What main() does once the event loop has returned, and the process's end.
+    void endProgram()
+    {
+        app->Shutdown();
+        app.reset();
+    }
+    bool portFree()
+    {
+        std::string why;
+        return platform::openSerialDevice(ports.linkPath(1).string(), &why) != nullptr;
+    }
+
+    int mainClosed = 0;
+    std::int64_t closedAtMs = -1;
+};
+
+TEST_F(CloseDuringWalkthrough, ACaptureEndsTheSettingsAreSavedAndThePortIsFreed)
+{
+    menu("Menu_ReadAdc")->trigger();
+    choose(analysis().NPointIndex, 11); // "65536": a minute of conversions
+    closeMainWhen([this] { return analysis().KeptCount() >= 1000; });
+
+    analysis().CatchADC->click();
+
+    ASSERT_GE(closedAtMs, 0) << "the capture never got going";
+    EXPECT_EQ(mainClosed, 1);
+    EXPECT_LT(analysis().KeptCount(), 2000) << "the capture went on after the close";
+    EXPECT_LT(clock.nowMs() - closedAtMs, 1000) << "the capture ended only " << clock.nowMs() - closedAtMs
+                                                << " ms after the close";
+    EXPECT_NE(status(2), "Read Compelete");
+    // The close wrote the settings as they stood: 65536 samples (list item 11).
+    const auto lines = platform::splitTextLines(fileBytes(ports.folder.path() / "QmADC.cfg"));
+    ASSERT_GT(lines.size(), 12u);
+    EXPECT_EQ(lines[0], "QM720x ENOB V1.3");
+    EXPECT_EQ(lines[12].substr(0, 4), "  11") << "group 4: sample-count item, resolution item";
+
+    endProgram();
+    EXPECT_TRUE(portFree()) << "a second start could not open COM1";
+}
+
+TEST_F(CloseDuringWalkthrough, ABenchRunEndsAfterItsStepWithItsClosingSteps)
+{
+    option().FlukeCOM->setCurrentIndex(2); // COM3
+    option().FlukeSelect->click();
+    menu("Regist")->trigger();
+    tmp().ETempCount->setText("2");
+    tmp().TMPCNTSET->click();
+    tmp().EModenum->setText("3");
+    tmp().EModenumEnter();
+    tmp().RegChg->SetCells(1, 0, "40");
+    for (int k = 1; k <= 3; ++k)
+        tmp().RegChg->SetCells(1, k, QString::number(k));
+    choose(analysis().NPointIndex, 11); // each step a long capture
+    closeMainWhen([this] { return analysis().KeptCount() >= 1000; });
+    const std::size_t linesBefore = calibrator.lines.size();
+
+    tmp().TTest->click();
+
+    ASSERT_GE(closedAtMs, 0) << "the run never reached its first capture";
+    EXPECT_EQ(mainClosed, 1);
+    EXPECT_LT(clock.nowMs() - closedAtMs, 1000) << "the run ended only " << clock.nowMs() - closedAtMs
+                                                << " ms after the close";
+    EXPECT_EQ(peer.chip.chip.memory[0x40], 1) << "no step after the first";
+    // The closing steps: the run file written, the calibrator put to standby.
+    EXPECT_TRUE(std::filesystem::exists(ports.folder.path() / "QmTEMPA.CSV"));
+    ASSERT_GT(calibrator.lines.size(), linesBefore);
+    EXPECT_EQ(calibrator.lines.back(), "STBY");
+    EXPECT_TRUE(tmp().TTest->isEnabled());
+
+    endProgram();
+    EXPECT_TRUE(portFree());
 }
 
 } // namespace

@@ -165,9 +165,10 @@ public:
         return loadProblem;
     }
     std::string loadProblem; // what the step file's read reports
-    void SaveConfig(const std::string& fileName) override
+    ClosingWrite SaveConfig(const std::string& fileName) override
     {
         log_.add("TWeightCAL.SaveConfig " + std::filesystem::path(fileName).filename().string());
+        return {};
     }
 };
 

@@ -186,7 +186,11 @@ TEST_F(StartupTest, FilesThatCannotBeReadOrWrittenAreReportedAndLeftInPlace)
     EXPECT_NE(status.find("StepADC.txt"), std::string::npos) << status;
     EXPECT_EQ(dialogs.count(qm::platform::ScriptedDialogService::Kind::Message), 0);
     closeMain();
-    EXPECT_EQ(dialogs.count(qm::platform::ScriptedDialogService::Kind::Message), 2);
+    // One box at close names both files that were not saved.
+    ASSERT_EQ(dialogs.count(qm::platform::ScriptedDialogService::Kind::Message), 1);
+    const std::string told = dialogs.calls().back().message.text.toStdString();
+    EXPECT_NE(told.find("QmADC.cfg"), std::string::npos) << told;
+    EXPECT_NE(told.find("StepADC.txt"), std::string::npos) << told;
     EXPECT_TRUE(std::filesystem::is_directory(settingsPath()));
     EXPECT_TRUE(std::filesystem::is_directory(stepPath()));
 }
