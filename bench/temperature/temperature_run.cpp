@@ -1,5 +1,6 @@
 #include "bench/temperature/temperature_run.h"
 
+#include "bench/capture/noise_figures.h"
 #include "bench/core/bench_state.h"
 #include "bench/core/number_text.h"
 #include "bench/instruments/meter_reading_parser.h"
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace qm::bench {
@@ -110,6 +112,7 @@ void TemperatureRun::begin(const char* name, const TemperatureRunSetup& setup)
     endedEarly_ = false;
     uncaptured_.clear();
     calibratorSilent_.clear();
+    store_.Forget();
     // TESTINI
     running_ = true;
     TempIndex = 1;
@@ -408,7 +411,7 @@ void TemperatureRun::runStep(int k)
         measureMeters(k);
 
     // 10. Result grid and summary files.
-    view_.ShowResult(k, TempIndex, platform::formatFixed(store_.Mean.at(TempIndex, k), 2));
+    view_.ShowResult(k, TempIndex, FigureText(store_.Mean.at(TempIndex, k)));
     analysis_->SetCaptureButtonEnabled(true);
     if (const std::string problem = SaveData(); !problem.empty())
         throw RunError(problem);
@@ -421,8 +424,9 @@ void TemperatureRun::runStep(int k)
 void TemperatureRun::copyFigures(int k, bool captured)
 {
     const ResultSlotArray& slots = state_.ChipState.ResultSlots;
-    // A step whose capture did not run keeps no figures of an earlier step.
-    auto figure = [&](int slot) { return captured ? slots[slot] : 0.0; };
+    // A step whose capture did not run has no figures (not those of an
+    // earlier step, nor zeros that read as a measurement).
+    auto figure = [&](int slot) { return captured ? slots[slot] : std::numeric_limits<double>::quiet_NaN(); };
     const int t = TempIndex;
     store_.Mean.at(t, k) = figure(4);
     store_.VppNv.at(t, k) = figure(6);
@@ -510,7 +514,7 @@ void TemperatureRun::RefillResults()
 {
     for (int t = 1; t <= TempCount && t < store_.PlanRows; ++t) {
         for (int k = 1; k <= StepCount && k < store_.Steps; ++k)
-            view_.ShowResult(k, t, platform::formatFixed(store_.Mean.at(t, k), 2));
+            view_.ShowResult(k, t, FigureText(store_.Mean.at(t, k)));
     }
 }
 
