@@ -42,15 +42,19 @@ QString text(const std::string& s)
 class QmUpRunLink final : public TemperatureRunLink {
 public:
     QmUpRunLink(BenchForms& forms, BenchState& state) : forms_(forms), state_(state) {}
-    // Whether the chip can be reached: through the adapter, or on the serial
-    // link through its port, over which the run writes, triggers and
-    // captures as "Catch ADC" does.
-    bool AdapterOpen() const override
+    bool UsbAdapterOpen() const override
+    {
+        const Devc& dev = state_.ChipState.UsbDev;
+        return forms_.QmUp && isOpenHandle(dev.Handle) && dev.Opened;
+    }
+    // On the serial link the run writes, triggers and captures over its
+    // port, as "Catch ADC" does.
+    bool ChipReachable() const override
     {
         const STND& chip = state_.ChipState;
         if (chip.InterfaceKind == kLinkRs232)
             return forms_.QmUp && chip.ChipLink.Opened;
-        return forms_.QmUp && isOpenHandle(chip.UsbDev.Handle) && chip.UsbDev.Opened;
+        return UsbAdapterOpen();
     }
     int LinkKind() const override { return state_.ChipState.InterfaceKind; }
     void CloseUsb() override

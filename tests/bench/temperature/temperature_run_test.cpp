@@ -487,6 +487,31 @@ TEST_F(TemperatureRunTest, ClosingStepsThatDoNotReachTheirInstrumentsAreNamed)
     EXPECT_TRUE(tmp().TTest->isEnabled());
 }
 
+// Instruments whose commands were not taken during the steps are named at
+// the end, as those of the closing steps are: a calibrator that answers "?"
+// to everything, a power supply that vanishes during the second temperature.
+TEST_F(TemperatureRunTest, InstrumentsThatDidNotTakeTheirCommandsAreNamedAtTheEnd)
+{
+    calibrator.answer = "?";
+    analysis->afterCapture = [&](int capture) {
+        if (capture == 3)
+            ports.pairs.at(kPowerCom)->hangUp();
+    };
+
+    tmp().TTest->click();
+
+    EXPECT_EQ(analysis->captures, 6) << "the run goes on";
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished - see the message");
+    ASSERT_EQ(newMessages().size(), 1u);
+    EXPECT_EQ(newMessages()[0].message.text.toStdString(),
+        "The calibrator did not take STBY (it answered \"?\"): it may still be operating with its output on. Put it "
+        "to standby at the instrument.\nThe calibrator did not take its commands at:\n"
+        "temperature 1, step 1: \"?\"\ntemperature 1, step 3: \"?\"\ntemperature 2, step 1: \"?\"\n"
+        "temperature 2, step 3: \"?\"\nThe power supply did not take its commands at:\n"
+        "temperature 2, step 1\ntemperature 2, step 2");
+    expectClosed();
+}
+
 TEST_F(TemperatureRunTest, RunFileThatCannotBeWrittenIsNamedAtTheEnd)
 {
     std::filesystem::create_directories(ports.folder.path() / "QmTEMPA.CSV" / "held");
