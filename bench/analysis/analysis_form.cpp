@@ -52,12 +52,11 @@ const char* const kRunMenus[] = {"Memu_File", "Menu_Option", "Menu_ReadRAM", "Me
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
-// What the figures were computed against when the reference text was no voltage.
-std::string ReferenceNote(const NoiseScale& scale, const QString& refVoltText)
+// What the figures were computed against when the reference text was no
+// voltage (the box still shows the text).
+std::string ReferenceNote(const NoiseScale& scale)
 {
-    if (!scale.ReferenceReplaced)
-        return {};
-    return "1.2 V used for Ref Volt \"" + refVoltText.toStdString() + "\"";
+    return scale.ReferenceReplaced ? "Ref Volt 1.2 V used" : "";
 }
 
 std::string WithNote(const std::string& status, const std::string& note)
@@ -531,7 +530,7 @@ bool TAnxADC::CatchACDCOM(const QString& refVoltText)
     if (n > 0) {
         const NoiseScale scale = scaleFor(refVoltText, !capture_.LinkLost);
         figures = SingleChannelStatistics(std::span<const double>(capture_.KeptCodes.data(), n), scale, temperature);
-        note = ReferenceNote(scale, refVoltText);
+        note = ReferenceNote(scale);
     }
     setStatus(2, WithNote(CaptureStatusText(captured), note));
     showFigures(figures);
@@ -561,7 +560,7 @@ bool TAnxADC::CatchACDCOMSH(const QString& refVoltText)
         const NoiseScale scale = scaleFor(refVoltText, !capture_.LinkLost);
         figures = PairStatistics(std::span<const double>(capture_.AdcCodes.data(), n),
                                  std::span<const double>(capture_.TempCodes.data(), n), scale);
-        note = ReferenceNote(scale, refVoltText);
+        note = ReferenceNote(scale);
     }
     setStatus(2, WithNote(CaptureStatusText(captured), note));
     showFigures(figures.Adc);
@@ -583,7 +582,7 @@ void TAnxADC::ReCalADC()
     if (!averaging)
         return;
     if (scale.ReferenceReplaced && averaging->BlockCount > 0)
-        setStatus(2, ReferenceNote(scale, EREFV->text()));
+        setStatus(2, ReferenceNote(scale));
     StoreBlockMeans(*averaging, context_.state.RawCodes, context_.state.Acq.SampleCount);
     for (int i = 0; i < averaging->ClearedCells; ++i)
         MemoryF->SetSampleText(i, QString());

@@ -20,8 +20,8 @@ inline const char* CaptureStatusText(bool captured) { return captured ? kStatusR
 inline constexpr double kDefaultReferenceVolts = 1.2;
 // Above this the text is taken for a slip (no converter reference comes
 // near it) and 1.2 V is used, as for any other text that is no voltage:
-// figures of a kilovolt reference still fit their panels.
-inline constexpr double kMaxReferenceVolts = 1000.0;
+// the figures of up to 100 V fit their panels whole.
+inline constexpr double kMaxReferenceVolts = 100.0;
 // Full scale of the temperature channel and of temperature-scaled values: 2^23 x 4.
 inline constexpr double kTemperatureFullScale = 33554432.0;
 // Resolution the temperature channel's ENOB and noise-free bits are counted against.

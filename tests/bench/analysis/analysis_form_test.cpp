@@ -599,9 +599,10 @@ TEST_F(AnalysisFormRs232Test, ChipThatVanishesMidCaptureHoldsTheWindowsNoLonger)
 }
 
 // Every reference text that is no usable voltage is taken as 0 is: the
-// figures are those of 1.2 V, and the status bar says so. A chip whose codes
-// swing 2 counts gives a peak-to-peak of 286.10 nV at 1.2 V; one that swings
-// over the whole range, figures of 16 characters, shown whole.
+// figures are those of 1.2 V, and the status bar says so, after an averaging
+// too. A chip whose codes swing 2 counts gives a peak-to-peak of 286.10 nV
+// at 1.2 V; one that swings over the whole range, at 100 V, figures of 15
+// characters, shown whole.
 struct ReferenceCase {
     const char* name;
     const char* text;
@@ -639,17 +640,22 @@ TEST_P(AnalysisReferenceTest, FiguresUseTheReferenceOr1Point2VoltsAndSaySo)
     const auto lines = Lines(exportBytes());
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[3].substr(lines[3].find(',') + 1, std::string(c.vpp).size()), c.vpp);
+
+    choose(form().CMAVR, 1); // "Avr. Times" 2
+    const bool replaced = std::string(c.status).find("1.2 V") != std::string::npos;
+    EXPECT_EQ(status(2), replaced ? "Ref Volt 1.2 V used" : c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, AnalysisReferenceTest,
     ::testing::Values(ReferenceCase{"Given", "2.4", false, "572.20", "Read Compelete"},
-        ReferenceCase{"Zero", "0", false, "286.10", "Read Compelete; 1.2 V used for Ref Volt \"0\""},
-        ReferenceCase{"Negative", "-1", false, "286.10", "Read Compelete; 1.2 V used for Ref Volt \"-1\""},
-        ReferenceCase{"Letters", "abc", false, "286.10", "Read Compelete; 1.2 V used for Ref Volt \"abc\""},
-        ReferenceCase{"Empty", "", false, "286.10", "Read Compelete; 1.2 V used for Ref Volt \"\""},
+        ReferenceCase{"Zero", "0", false, "286.10", "Read Compelete; Ref Volt 1.2 V used"},
+        ReferenceCase{"Negative", "-1", false, "286.10", "Read Compelete; Ref Volt 1.2 V used"},
+        ReferenceCase{"Letters", "abc", false, "286.10", "Read Compelete; Ref Volt 1.2 V used"},
+        ReferenceCase{"Empty", "", false, "286.10", "Read Compelete; Ref Volt 1.2 V used"},
         ReferenceCase{"Huge", "99999999999", false, "286.10",
-            "Read Compelete; 1.2 V used for Ref Volt \"99999999999\""},
-        ReferenceCase{"KilovoltFullSwing", "1000", true, "1999999880790.71", "Read Compelete"}),
+            "Read Compelete; Ref Volt 1.2 V used"},
+        ReferenceCase{"HundredVoltsFullSwing", "100", true, "199999988079.07", "Read Compelete"},
+        ReferenceCase{"KilovoltFullSwing", "1000", true, "2399999856.95", "Read Compelete; Ref Volt 1.2 V used"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A capture that kept no sample (the chip gone before its first record)

@@ -206,7 +206,7 @@ TEST_F(ChipSimWalkthrough, TemperatureBenchRunWithoutACalibratorSaysNothingOfIt)
     tmp().TTest->click();
 
     EXPECT_EQ(status(1), "T-Test finished: 1 temperatures, 1 steps");
-    EXPECT_EQ(status(2), "Read Compelete; 1.2 V used for Ref Volt \"\"") << "the last capture's status stands";
+    EXPECT_EQ(status(2), "Read Compelete; Ref Volt 1.2 V used") << "the last capture's status stands";
     for (const std::string& shown : panel2)
         EXPECT_EQ(shown.find("calibrator"), std::string::npos) << shown;
     for (int p = 0; p < 3; ++p)

@@ -20,9 +20,9 @@ TEST(NoiseFigures, ReferenceTextInVoltsWithEveryTextThatIsNoVoltageGivingTheDefa
         bool replaced;
     } cases[] = {
         {"1.2", 1.2, false},   {"2.5", 2.5, false},    {" 3.3 ", 3.3, false},       {"5e-1", 0.5, false},
-        {"1000", 1000, false}, {"0", 1.2, true},        {"0.000", 1.2, true},        {"", 1.2, true},
+        {"100", 100, false},   {"0", 1.2, true},        {"0.000", 1.2, true},        {"", 1.2, true},
         {"abc", 1.2, true},    {"1,2", 1.2, true},      {"-1", 1.2, true},           {"-1.5", 1.2, true},
-        {"-0", 1.2, true},     {"1000.5", 1.2, true},   {"99999999999", 1.2, true},  {"inf", 1.2, true},
+        {"-0", 1.2, true},     {"100.5", 1.2, true},    {"99999999999", 1.2, true},  {"inf", 1.2, true},
         {"nan", 1.2, true},    {"1e400", 1.2, true},
     };
     for (const auto& c : cases) {
