@@ -525,10 +525,12 @@ bool TAnxADC::CatchACDCOM(const QString& refVoltText)
 
     const auto n = static_cast<std::size_t>(std::clamp(capture_.KeptCount, 0, kMaxSamples));
     const bool temperature = ChTemper->isChecked();
+    // The statistics run (and ask the chip for its gain) whatever was kept,
+    // but nothing kept gives no figures rather than those of nothing.
+    const NoiseScale scale = scaleFor(refVoltText, !capture_.LinkLost);
     NoiseFigures figures = NoFigures();
     std::string note;
     if (n > 0) {
-        const NoiseScale scale = scaleFor(refVoltText, !capture_.LinkLost);
         figures = SingleChannelStatistics(std::span<const double>(capture_.KeptCodes.data(), n), scale, temperature);
         note = ReferenceNote(scale);
     }
@@ -554,10 +556,10 @@ bool TAnxADC::CatchACDCOMSH(const QString& refVoltText)
         restoreIdle();
 
     const auto n = static_cast<std::size_t>(std::clamp(capture_.KeptCount, 0, kMaxSamples));
+    const NoiseScale scale = scaleFor(refVoltText, !capture_.LinkLost);
     PairFigures figures{NoFigures(), NoFigures()};
     std::string note;
     if (n > 0) {
-        const NoiseScale scale = scaleFor(refVoltText, !capture_.LinkLost);
         figures = PairStatistics(std::span<const double>(capture_.AdcCodes.data(), n),
                                  std::span<const double>(capture_.TempCodes.data(), n), scale);
         note = ReferenceNote(scale);
