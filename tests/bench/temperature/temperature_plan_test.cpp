@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,8 @@ TEST(TemperaturePlan, CalibratorTookWhatItEchoes)
 
 std::vector<std::uint8_t> bytes(const std::string& text)
 {
-    std::vector<std::uint8_t> out{0x02};
-    out.insert(out.end(), text.begin(), text.end());
+    std::vector<std::uint8_t> out(text.size() + 1, 0x02);
+    std::copy(text.begin(), text.end(), out.begin() + 1);
     return out;
 }
 
