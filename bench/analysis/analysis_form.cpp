@@ -52,6 +52,18 @@ const char* const kRunMenus[] = {"Memu_File", "Menu_Option", "Menu_ReadRAM", "Me
 
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
 
+// What the figures were computed against when the reference text was no
+// voltage (the box still shows the text).
+std::string ReferenceNote(const NoiseScale& scale)
+{
+    return scale.ReferenceReplaced ? "Ref Volt 1.2 V used" : "";
+}
+
+std::string WithNote(const std::string& status, const std::string& note)
+{
+    return note.empty() ? status : status + "; " + note;
+}
+
 // The item of a list whose value is `value`, else `fallback`.
 template <class ValueOfItem>
 int ItemOf(const QComboBox* list, ValueOfItem valueOfItem, std::int32_t value, int fallback)
@@ -507,16 +519,22 @@ bool TAnxADC::CatchACDCOM(const QString& refVoltText)
 
     const bool captured = capture_.ReadADCALL();
     MemoryF->FitColumnsToText();
-    setStatus(2, CaptureStatusText(captured));
     // A capture that failed (link closed, handshake refused) leaves the form idle.
     if (!captured)
         restoreIdle();
 
     const auto n = static_cast<std::size_t>(std::clamp(capture_.KeptCount, 0, kMaxSamples));
     const bool temperature = ChTemper->isChecked();
-    const NoiseFigures figures =
-        SingleChannelStatistics(std::span<const double>(capture_.KeptCodes.data(), n),
-                                scaleFor(refVoltText, !capture_.LinkLost), temperature);
+    // The statistics run (and ask the chip for its gain) whatever was kept,
+    // but nothing kept gives no figures rather than those of nothing.
+    const NoiseScale scale = scaleFor(refVoltText, !capture_.LinkLost);
+    NoiseFigures figures = NoFigures();
+    std::string note;
+    if (n > 0) {
+        figures = SingleChannelStatistics(std::span<const double>(capture_.KeptCodes.data(), n), scale, temperature);
+        note = ReferenceNote(scale);
+    }
+    setStatus(2, WithNote(CaptureStatusText(captured), note));
     showFigures(figures);
     WriteSingleChannelSlots(context_.state.ChipState.ResultSlots, figures, temperature);
     return true;
@@ -534,14 +552,19 @@ bool TAnxADC::CatchACDCOMSH(const QString& refVoltText)
 
     const bool captured = capture_.ReadADCSH();
     MemoryF->FitColumnsToText();
-    setStatus(2, CaptureStatusText(captured));
     if (!captured)
         restoreIdle();
 
     const auto n = static_cast<std::size_t>(std::clamp(capture_.KeptCount, 0, kMaxSamples));
-    const PairFigures figures = PairStatistics(std::span<const double>(capture_.AdcCodes.data(), n),
-                                               std::span<const double>(capture_.TempCodes.data(), n),
-                                               scaleFor(refVoltText, !capture_.LinkLost));
+    const NoiseScale scale = scaleFor(refVoltText, !capture_.LinkLost);
+    PairFigures figures{NoFigures(), NoFigures()};
+    std::string note;
+    if (n > 0) {
+        figures = PairStatistics(std::span<const double>(capture_.AdcCodes.data(), n),
+                                 std::span<const double>(capture_.TempCodes.data(), n), scale);
+        note = ReferenceNote(scale);
+    }
+    setStatus(2, WithNote(CaptureStatusText(captured), note));
     showFigures(figures.Adc);
     std::copy_n(capture_.AdcCodes.begin(), n, context_.state.RawCodes.begin());
     WritePairSlots(context_.state.ChipState.ResultSlots, figures);
@@ -555,10 +578,13 @@ void TAnxADC::ReCalADC()
         return;
     // After a pair capture its ADC codes are the samples of the moment.
     const auto& codes = lastWasPair_ ? capture_.AdcCodes : capture_.KeptCodes;
+    const NoiseScale scale = scaleFor(EREFV->text());
     const auto averaging = AverageBlocks(std::span<const double>(codes.data(), static_cast<std::size_t>(n)),
-                                         AveragingFactorForItem(CMAVR->currentIndex()), scaleFor(EREFV->text()));
+                                         AveragingFactorForItem(CMAVR->currentIndex()), scale);
     if (!averaging)
         return;
+    if (scale.ReferenceReplaced && averaging->BlockCount > 0)
+        setStatus(2, ReferenceNote(scale));
     StoreBlockMeans(*averaging, context_.state.RawCodes, context_.state.Acq.SampleCount);
     for (int i = 0; i < averaging->ClearedCells; ++i)
         MemoryF->SetSampleText(i, QString());

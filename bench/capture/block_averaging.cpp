@@ -54,17 +54,19 @@ std::optional<BlockAveraging> AverageBlocks(std::span<const double> keptCodes, i
     }
 
     NoiseFigures& f = out.Figures;
-    if (nb > 0) {
-        const double count = static_cast<double>(nb);
-        f.Mean = sum / d / count;
-        f.Vrms = static_cast<double>(std::sqrt(squares / static_cast<long double>(nb)));
-        long double deviations = 0.0L;
-        for (const double g : out.BlockMeans) {
-            const long double dev = static_cast<long double>(g / d) - f.Mean;
-            deviations += dev * dev;
-        }
-        f.RmsCounts = static_cast<double>(std::sqrt(deviations / static_cast<long double>(nb)));
+    if (nb == 0) {
+        f = NoFigures();
+        return out;
     }
+    const double count = static_cast<double>(nb);
+    f.Mean = sum / d / count;
+    f.Vrms = static_cast<double>(std::sqrt(squares / static_cast<long double>(nb)));
+    long double deviations = 0.0L;
+    for (const double g : out.BlockMeans) {
+        const long double dev = static_cast<long double>(g / d) - f.Mean;
+        deviations += dev * dev;
+    }
+    f.RmsCounts = static_cast<double>(std::sqrt(deviations / static_cast<long double>(nb)));
     f.VppCounts = PeakToPeakCounts(out.BlockMeans, d);
     CompleteFigures(f, scale.bits(), scale.ReferenceVolts, scale.fullScale());
     return out;

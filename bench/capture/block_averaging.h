@@ -33,9 +33,9 @@ struct BlockAveraging {
 };
 
 // Averages the kept codes in blocks of `factor` (1 to 32; other values count
-// as 1). Nothing when no code was kept: the form then changes nothing. Without a complete block (also when the block is longer than the kept
-// count) the figures are those of an empty series: mean 0, RMS 0, ENOB and
-// noise-free bits equal to the resolution, Vpp 1 count.
+// as 1). Nothing when no code was kept: the form then changes nothing.
+// Without a complete block (the block is longer than the kept count) there
+// is nothing to average: no figures (NoFigures).
 std::optional<BlockAveraging> AverageBlocks(std::span<const double> keptCodes, int factor, const NoiseScale& scale);
 
 // Writes the block means into the sample array as the chart reads it: the

@@ -4,15 +4,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace qm::bench {
 
-double ReferenceVoltsFromText(std::string_view text)
+std::optional<double> ReferenceVoltsGiven(std::string_view text)
 {
     const auto parsed = platform::parseDouble(text);
-    if (!parsed || *parsed == 0.0)
-        return kDefaultReferenceVolts;
-    return *parsed;
+    if (!parsed || !std::isfinite(*parsed) || *parsed <= 0.0 || *parsed > kMaxReferenceVolts)
+        return std::nullopt;
+    return parsed;
+}
+
+double ReferenceVoltsFromText(std::string_view text)
+{
+    return ReferenceVoltsGiven(text).value_or(kDefaultReferenceVolts);
 }
 
 std::int32_t TakeResolutionBits(std::int32_t& resolutionBits)
@@ -40,7 +46,9 @@ NoiseScale MakeNoiseScale(std::int32_t shiftDivisor, std::int32_t& resolutionBit
     scale.ShiftDivisor = shiftDivisor;
     scale.ResolutionBits = TakeResolutionBits(resolutionBits);
     scale.Gain = gain;
-    scale.ReferenceVolts = ReferenceVoltsFromText(referenceText);
+    const std::optional<double> given = ReferenceVoltsGiven(referenceText);
+    scale.ReferenceVolts = given.value_or(kDefaultReferenceVolts);
+    scale.ReferenceReplaced = !given;
     return scale;
 }
 
@@ -92,8 +100,16 @@ void CompleteFigures(NoiseFigures& figures, double bits, double referenceVolts, 
     figures.VppNv = CountsToNanovolts(figures.VppCounts, referenceVolts, fullScale);
 }
 
+NoiseFigures NoFigures()
+{
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    return NoiseFigures{none, none, none, none, none, none, none, none};
+}
+
 std::string FigureText(double value)
 {
+    if (!std::isfinite(value))
+        return {};
     return platform::formatFixed(value, 2);
 }
 

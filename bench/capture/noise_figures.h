@@ -4,6 +4,7 @@
 // shows a figure. The statistics and the block averaging are built on them.
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,15 +16,22 @@ inline constexpr char kStatusReadComplete[] = "Read Compelete";
 inline constexpr char kStatusReadError[] = "Read Error !!!!!";
 inline const char* CaptureStatusText(bool captured) { return captured ? kStatusReadComplete : kStatusReadError; }
 
-// The reference used when the text says 0 or is no number at all.
+// The reference used when the text gives no usable voltage.
 inline constexpr double kDefaultReferenceVolts = 1.2;
+// Above this the text is taken for a slip (no converter reference comes
+// near it) and 1.2 V is used, as for any other text that is no voltage:
+// the figures of up to 100 V fit their panels whole.
+inline constexpr double kMaxReferenceVolts = 100.0;
 // Full scale of the temperature channel and of temperature-scaled values: 2^23 x 4.
 inline constexpr double kTemperatureFullScale = 33554432.0;
 // Resolution the temperature channel's ENOB and noise-free bits are counted against.
 inline constexpr std::int32_t kTemperatureBits = 24;
 
-// The reference voltage text in volts (C-locale number); 0 and anything that
-// is not a number give 1.2 V.
+// The reference voltage of the text (C-locale number, volts) when it is one:
+// positive, finite and at most kMaxReferenceVolts. Nothing otherwise.
+std::optional<double> ReferenceVoltsGiven(std::string_view text);
+// The same, 1.2 V when the text gives no usable voltage (0, negative, not a
+// number, empty, huge): figures in nanovolts never turn negative or absurd.
 double ReferenceVoltsFromText(std::string_view text);
 
 // The resolution the figures use. The analysis form keeps 0 until a
@@ -37,6 +45,8 @@ struct NoiseScale {
     std::int32_t ResolutionBits = 24; // as TakeResolutionBits gave it; below 1 counts as 1
     double Gain = 1.0;                // analog gain; 0, negative or not finite counts as 1
     double ReferenceVolts = kDefaultReferenceVolts;
+    // The reference text gave no usable voltage and 1.2 V stands in for it.
+    bool ReferenceReplaced = false;
 
     double divisor() const { return ShiftDivisor > 0 ? static_cast<double>(ShiftDivisor) : 1.0; }
     std::int32_t bits() const { return ResolutionBits > 0 ? ResolutionBits : 1; }
@@ -95,11 +105,16 @@ struct NoiseFigures {
     double NoiseFree = 0.0; // "Noise Free"
 };
 
+// The figures of a series without a single value: none at all (NaN), so
+// that nothing computed from nothing is shown or stored as a measurement.
+NoiseFigures NoFigures();
+
 // Fills the ENOB, noise-free and nanovolt figures from RmsCounts and VppCounts.
 void CompleteFigures(NoiseFigures& figures, double bits, double referenceVolts, double fullScale);
 
 // A figure as the panels, grids and result files show it: "%f" with two
-// decimals, '.' as the decimal point whatever the locale.
+// decimals, '.' as the decimal point whatever the locale; no figure (NaN,
+// infinite) is an empty text.
 std::string FigureText(double value);
 
 // The texts of the six figure panels.

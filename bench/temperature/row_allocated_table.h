@@ -3,10 +3,12 @@
 // row is first written. The temperature test's tables have room for 30 rows
 // of 10001 steps, hundreds of megabytes when filled up front, while a run
 // fills a few rows; reading a row never written gives the default value.
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qm::bench {
@@ -14,9 +16,10 @@ namespace qm::bench {
 template <class T>
 class RowAllocatedTable {
 public:
-    // `what` names a cell in the message of an access outside the table.
-    RowAllocatedTable(int rows, int steps, const char* what)
-        : rows_(rows < 0 ? 0 : rows), steps_(steps < 0 ? 0 : steps), what_(what),
+    // `what` names a cell in the message of an access outside the table;
+    // a cell never written reads as `unwritten`.
+    RowAllocatedTable(int rows, int steps, const char* what, T unwritten = T{})
+        : rows_(rows < 0 ? 0 : rows), steps_(steps < 0 ? 0 : steps), what_(what), unwritten_(std::move(unwritten)),
           cells_(static_cast<std::size_t>(rows_))
     {
     }
@@ -32,15 +35,24 @@ public:
     {
         check(row, step);
         auto& cells = cells_[static_cast<std::size_t>(row)];
-        if (!cells)
+        if (!cells) {
             cells = std::make_unique<T[]>(static_cast<std::size_t>(steps_));
+            std::fill_n(cells.get(), steps_, unwritten_);
+        }
         return cells[static_cast<std::size_t>(step)];
     }
     const T& at(int row, int step) const
     {
         check(row, step);
         const auto& cells = cells_[static_cast<std::size_t>(row)];
-        return cells ? cells[static_cast<std::size_t>(step)] : kUnwritten;
+        return cells ? cells[static_cast<std::size_t>(step)] : unwritten_;
+    }
+
+    // Every cell reads as never written again; the rows are freed.
+    void clear()
+    {
+        for (auto& row : cells_)
+            row.reset();
     }
 
     // Rows that hold cells (for tests and memory checks).
@@ -60,11 +72,10 @@ private:
                                     ", step " + std::to_string(step));
     }
 
-    static inline const T kUnwritten {};
-
     int rows_;
     int steps_;
     const char* what_;
+    T unwritten_;
     std::vector<std::unique_ptr<T[]>> cells_;
 };
 

@@ -118,6 +118,17 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
+bool CalibratorEchoes(std::string_view line, std::string_view sent)
+{
+    const auto trimmed = [](std::string_view text) {
+        const std::size_t first = text.find_first_not_of(' ');
+        if (first == std::string_view::npos)
+            return std::string_view();
+        return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    };
+    return StartsWithNoCase(trimmed(line), trimmed(sent));
+}
+
 std::optional<int> ChamberTemperatureTenths(std::span<const std::uint8_t> reply)
 {
     constexpr std::size_t kReplyLength = 21; // two words

@@ -55,6 +55,11 @@ bool InstrumentStepInUse(const std::string& marker);
 // True when `text` begins with `prefix`, letters in either case.
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 
+// The calibrator echoes each line it takes: true when its reply line, blanks
+// at either end aside, begins with the text sent (letters in either case).
+// Any other line ("?") is its refusal.
+bool CalibratorEchoes(std::string_view line, std::string_view sent);
+
 // The present temperature (tenths of a degree, signed) from the chamber's
 // answer to a read of two words at 0x0001. Only a whole, well-formed answer
 // counts: STX first, "OK" at bytes 7 and 8, at least 21 bytes, and four

@@ -1,5 +1,6 @@
 #include "bench/temperature/temperature_result_files.h"
 
+#include "bench/capture/noise_figures.h"
 #include "platform/big5_text.h"
 #include "platform/number_format.h"
 #include "platform/text_file.h"
@@ -35,7 +36,15 @@ const Big5Titles& titles() {
     return big5;
 }
 
-std::string f2(double value) { return platform::formatFixed(value, 2); }
+// No measurement (NaN) is an empty cell; the row keeps its fields.
+std::string f2(double value) { return FigureText(value); }
+
+bool measured(const TemperatureResultStore& store, int row, int step) { return std::isfinite(store.Mean.at(row, step)); }
+
+// The spike threshold goes with the figures of a step that was measured.
+std::string thresholdOf(const TemperatureResultSource& source, int row, int step) {
+    return measured(source.Store, row, step) ? std::to_string(source.Threshold) : std::string();
+}
 
 // Mean to NoiseFree of one step, separated by S.
 void appendFigures(std::string& out, const TemperatureResultStore& store, int row, int step) {
@@ -143,7 +152,7 @@ std::string TemperatureResultFiles::RunFileText(const TemperatureResultSource& s
             appendPlanValues(out, source.Store, t);
             out += std::to_string(k); out += S;
             appendFigures(out, source.Store, t, k);
-            out += C; out += std::to_string(source.Threshold); out += kEol;
+            out += C; out += thresholdOf(source, t, k); out += kEol;
         }
     }
     return out;
@@ -166,7 +175,7 @@ std::string TemperatureResultFiles::SummaryFileText(const TemperatureResultSourc
                 out += S;
                 appendTempFigures(out, source.Store, t, k);
             } else {
-                out += C; out += std::to_string(source.Threshold);
+                out += C; out += thresholdOf(source, t, k);
             }
             out += kEol;
         }

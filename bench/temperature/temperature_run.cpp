@@ -1,5 +1,6 @@
 #include "bench/temperature/temperature_run.h"
 
+#include "bench/capture/noise_figures.h"
 #include "bench/core/bench_state.h"
 #include "bench/core/number_text.h"
 #include "bench/instruments/meter_reading_parser.h"
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace qm::bench {
@@ -110,6 +112,9 @@ void TemperatureRun::begin(const char* name, const TemperatureRunSetup& setup)
     endedEarly_ = false;
     uncaptured_.clear();
     calibratorSilent_.clear();
+    calibratorRefused_.clear();
+    powerNotTaken_.clear();
+    store_.Forget();
     // TESTINI
     running_ = true;
     TempIndex = 1;
@@ -221,6 +226,8 @@ void TemperatureRun::finish(const std::string& failure)
     std::string message = closingProblems();
     appendLine(message, failure);
     appendList(message, "The calibrator did not answer at:", calibratorSilent_);
+    appendList(message, "The calibrator did not take its commands at:", calibratorRefused_);
+    appendList(message, "The power supply did not take its commands at:", powerNotTaken_);
     appendList(message, "Not captured (no USB adapter):", uncaptured_);
 
     // Short enough for its third of the status bar.
@@ -241,12 +248,16 @@ std::string TemperatureRun::closingProblems()
     const ResultFileOutcome run
         = TemperatureResultFiles(context_.programFolder).SaveOutA(resultSource(view_.Options().AdcAndTemp));
     const bool chamberStopped = protocols_.ChamberStop();
-    const bool calibratorAnswered = FlukeSTBY();
+    // Only a calibrator the run could use is asked (and spoken of).
+    const CalibratorAnswer standby = calibratorWord("STBY");
 
     std::string problems;
-    if (!calibratorAnswered && state_.FlukePort.Opened)
+    if (state_.FlukePort.Opened && standby == CalibratorAnswer::Silent)
         appendLine(problems, "The calibrator did not answer STBY: it may still be operating with its output on. "
                              "Put it to standby at the instrument.");
+    if (state_.FlukePort.Opened && standby == CalibratorAnswer::Refused)
+        appendLine(problems, "The calibrator did not take STBY (it answered \"" + lastCalibratorLine_
+                + "\"): it may still be operating with its output on. Put it to standby at the instrument.");
     if (!chamberStopped && state_.ChamberPort.Opened)
         appendLine(problems, "The chamber did not confirm its stop command: it may still be running. "
                              "Stop it at its controller.");
@@ -322,26 +333,24 @@ void TemperatureRun::runStep(int k)
         return InstrumentStepInUse(r.Step) ? &r : nullptr;
     };
 
-    // 1. Target reset and the plan values this row is measured at.
-    if (link_->AdapterOpen()) {
-        if (link_->LinkKind() != kLinkQm7200) {
-            link_->ResetTarget();
-            link_->ReadBytes(kChipIdAddress, 4);
-        }
-        status(1, "Channel - " + std::to_string(TempIndex) + " , Step - " + std::to_string(k));
+    // 1. Target reset (through the adapter, so only while it is open) and
+    // the plan values this row is measured at.
+    if (link_->UsbAdapterOpen() && link_->LinkKind() != kLinkQm7200) {
+        link_->ResetTarget();
+        link_->ReadBytes(kChipIdAddress, 4);
     }
+    if (link_->ChipReachable())
+        status(1, "Channel - " + std::to_string(TempIndex) + " , Step - " + std::to_string(k));
     store_.PlanTemperature.at(static_cast<std::size_t>(TempIndex)) = planValue(TempIndex, 0);
     store_.PlanHumidity.at(static_cast<std::size_t>(TempIndex)) = planValue(TempIndex, 1);
 
     // 2. Power supply.
     if (const InstrumentStepRow* power = step(setup_.Power, k); power && state_.PowerPort.Opened) {
-        std::string reply;
-        if (!protocols_.SendQuery(state_.PowerPort, power->Command, reply))
-            protocols_.SendQuery(state_.PowerPort, power->Command, reply);
-        if (!StartsWithNoCase(power->Command, "OUTP OFF")) {
-            if (!protocols_.SendQuery(state_.PowerPort, "OUTP ON", reply))
-                protocols_.SendQuery(state_.PowerPort, "OUTP ON", reply);
-        }
+        bool taken = powerCommand(power->Command);
+        if (!StartsWithNoCase(power->Command, "OUTP OFF"))
+            taken = powerCommand("OUTP ON") && taken;
+        if (!taken)
+            powerNotTaken_.push_back(stepName(TempIndex, k));
         waitMs(ParseInteger(view_.Options().PowerDelayText).value_or(kPowerDelayFallbackMs));
         status(0, power->Step + " - " + power->Command);
     }
@@ -349,24 +358,23 @@ void TemperatureRun::runStep(int k)
     // 3. Calibrator command, sent again once when no reply line came.
     const InstrumentStepRow* fluke = step(setup_.Fluke, k);
     if (fluke && state_.FlukePort.Opened) {
-        bool answered = false;
-        for (int attempt = 0; attempt < 2 && !answered; ++attempt) {
-            if (!view_.Options().FlukeNoInit) {
+        CalibratorAnswer answer = CalibratorAnswer::Silent;
+        for (int attempt = 0; attempt < 2 && answer == CalibratorAnswer::Silent; ++attempt) {
+            const bool standbyFirst = !view_.Options().FlukeNoInit;
+            if (standbyFirst) {
                 protocols_.SendText(state_.FlukePort, "STBY");
                 protocols_.SendText(state_.FlukePort, "\r");
             }
             protocols_.SendText(state_.FlukePort, fluke->Command);
             protocols_.SendText(state_.FlukePort, "\r");
             waitMs(kCalibratorReplyMs);
-            state_.Serial.TxBuffer.fill(0);
-            answered = showCalibratorReply(protocols_.ReadLine(state_.FlukePort));
+            answer = readCalibratorAnswer(standbyFirst ? std::string("STBY") : fluke->Command);
         }
-        if (!answered)
-            noteCalibratorSilence(k);
+        noteCalibrator(k, answer);
     }
 
     // 4. Registers.
-    if (link_->AdapterOpen()) {
+    if (link_->ChipReachable()) {
         for (int c = 1; c <= RegColumnCount; ++c)
             link_->WriteByte(static_cast<int>(HexStrToInt(cell(setup_.Registers.Header, c))),
                 static_cast<std::uint8_t>(HexStrToInt(cell(row, c))));
@@ -374,8 +382,10 @@ void TemperatureRun::runStep(int k)
 
     // 5. Calibrator output on.
     if (fluke && !StartsWithNoCase(fluke->Command, "STBY")) {
-        if (!FlukeOPER() && !FlukeOPER())
-            noteCalibratorSilence(k);
+        CalibratorAnswer answer = calibratorWord("OPER");
+        if (answer == CalibratorAnswer::Silent)
+            answer = calibratorWord("OPER");
+        noteCalibrator(k, answer);
     }
 
     // 6. Let the instruments settle.
@@ -387,7 +397,7 @@ void TemperatureRun::runStep(int k)
     for (int round = 0; round < 2; ++round) {
         if (round == 1 && !running_)
             break;
-        if (link_->LinkKind() != kLinkQm7200 && link_->AdapterOpen())
+        if (link_->LinkKind() != kLinkQm7200 && link_->ChipReachable())
             analysis_->TMPTRIGER(0);
         if (const std::optional<int> seconds = ParseInteger(cell(row, RegisterStepTable::kDelayColumn)))
             TriggerSeconds = *seconds;
@@ -400,7 +410,7 @@ void TemperatureRun::runStep(int k)
         const std::string& refVolt = cell(row, RegisterStepTable::kAcmColumn);
         analysis_->SetRefVoltText(refVolt);
         bool captured = false;
-        if (link_->AdapterOpen())
+        if (link_->ChipReachable())
             captured = capture.AdcAndTemp ? analysis_->CatchACDCOMSH(refVolt) : analysis_->CatchACDCOM(refVolt);
         else
             uncaptured_.push_back(stepName(TempIndex, k));
@@ -412,7 +422,7 @@ void TemperatureRun::runStep(int k)
         measureMeters(k);
 
     // 10. Result grid and summary files.
-    view_.ShowResult(k, TempIndex, platform::formatFixed(store_.Mean.at(TempIndex, k), 2));
+    view_.ShowResult(k, TempIndex, FigureText(store_.Mean.at(TempIndex, k)));
     analysis_->SetCaptureButtonEnabled(true);
     if (const std::string problem = SaveData(); !problem.empty())
         throw RunError(problem);
@@ -425,8 +435,9 @@ void TemperatureRun::runStep(int k)
 void TemperatureRun::copyFigures(int k, bool captured)
 {
     const ResultSlotArray& slots = state_.ChipState.ResultSlots;
-    // A step whose capture did not run keeps no figures of an earlier step.
-    auto figure = [&](int slot) { return captured ? slots[slot] : 0.0; };
+    // A step whose capture did not run has no figures (not those of an
+    // earlier step, nor zeros that read as a measurement).
+    auto figure = [&](int slot) { return captured ? slots[slot] : std::numeric_limits<double>::quiet_NaN(); };
     const int t = TempIndex;
     store_.Mean.at(t, k) = figure(4);
     store_.VppNv.at(t, k) = figure(6);
@@ -514,42 +525,65 @@ void TemperatureRun::RefillResults()
 {
     for (int t = 1; t <= TempCount && t < store_.PlanRows; ++t) {
         for (int k = 1; k <= StepCount && k < store_.Steps; ++k)
-            view_.ShowResult(k, t, platform::formatFixed(store_.Mean.at(t, k), 2));
+            view_.ShowResult(k, t, FigureText(store_.Mean.at(t, k)));
     }
 }
 
-bool TemperatureRun::calibratorWord(const char* word)
+TemperatureRun::CalibratorAnswer TemperatureRun::calibratorWord(const char* word)
 {
+    if (!state_.FlukePort.Opened)
+        return CalibratorAnswer::Silent; // no calibrator chosen: nothing to send or wait for
     protocols_.SendText(state_.FlukePort, word);
     protocols_.SendText(state_.FlukePort, "\r");
     waitMs(kCalibratorReplyMs);
+    return readCalibratorAnswer(word);
+}
+
+TemperatureRun::CalibratorAnswer TemperatureRun::readCalibratorAnswer(const std::string& firstSent)
+{
     state_.Serial.TxBuffer.fill(0);
-    return showCalibratorReply(protocols_.ReadLine(state_.FlukePort));
+    const int length = protocols_.ReadLine(state_.FlukePort);
+    lastCalibratorLine_ = length > 0 ? protocols_.LineText(length) : std::string();
+    status(2, length > 0 ? lastCalibratorLine_ : std::string(kCalibratorSilentText));
+    if (length <= 0)
+        return CalibratorAnswer::Silent;
+    return CalibratorEchoes(lastCalibratorLine_, firstSent) ? CalibratorAnswer::Took : CalibratorAnswer::Refused;
 }
 
-bool TemperatureRun::showCalibratorReply(int length)
+void TemperatureRun::noteCalibrator(int k, CalibratorAnswer answer)
 {
-    status(2, length > 0 ? protocols_.LineText(length) : std::string(kCalibratorSilentText));
-    return length > 0;
-}
-
-void TemperatureRun::noteCalibratorSilence(int k)
-{
-    if (!state_.FlukePort.Opened)
+    if (!state_.FlukePort.Opened || answer == CalibratorAnswer::Took)
         return; // no calibrator chosen: nothing to answer
+    std::vector<std::string>& steps = answer == CalibratorAnswer::Silent ? calibratorSilent_ : calibratorRefused_;
     std::string step = stepName(TempIndex, k);
-    if (calibratorSilent_.empty() || calibratorSilent_.back() != step)
-        calibratorSilent_.push_back(std::move(step));
+    if (answer == CalibratorAnswer::Refused)
+        step += ": \"" + lastCalibratorLine_ + "\"";
+    if (steps.empty() || steps.back().rfind(stepName(TempIndex, k), 0) != 0)
+        steps.push_back(std::move(step));
+}
+
+bool TemperatureRun::powerCommand(const std::string& text)
+{
+    std::string reply;
+    // The supply answers queries only: no reply to a setting is no failure,
+    // but a command that did not go out (the port gone) was not taken.
+    if (!protocols_.SendQuery(state_.PowerPort, text, reply))
+        protocols_.SendQuery(state_.PowerPort, text, reply);
+    return state_.Serial.BytesWritten == text.size() + 2;
 }
 
 bool TemperatureRun::FlukeSTBY()
 {
-    return calibratorWord("STBY");
+    if (!state_.FlukePort.Opened) {
+        status(2, kNoCalibratorText);
+        return false;
+    }
+    return calibratorWord("STBY") != CalibratorAnswer::Silent;
 }
 
 bool TemperatureRun::FlukeOPER()
 {
-    return calibratorWord("OPER");
+    return calibratorWord("OPER") != CalibratorAnswer::Silent;
 }
 
 void TemperatureRun::RangeLock(bool lock3V, bool lock330mV)

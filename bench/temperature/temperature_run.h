@@ -68,6 +68,8 @@ public:
 inline constexpr char kChamberRunErrorText[] = "溫控廂 RUN ERROR!!!!!!!";
 // Status panel 2 when the calibrator sent no line back.
 inline constexpr char kCalibratorSilentText[] = "No answer from the calibrator";
+// Status panel 2 when "STBY" is pressed with no calibrator chosen.
+inline constexpr char kNoCalibratorText[] = "No calibrator chosen: STBY not sent";
 
 class TemperatureRun {
 public:
@@ -93,7 +95,8 @@ public:
     bool Running() const { return running_; }
 
     // The calibrator's standby and operate commands; the reply line goes to
-    // status panel 2. True when a line came.
+    // status panel 2. True when a line came. Without a calibrator chosen
+    // nothing is sent: "STBY" says so, "OPER" says nothing.
     bool FlukeSTBY();
     bool FlukeOPER();
     // The range-lock sequence for the two lock boxes.
@@ -134,10 +137,16 @@ private:
     void measureMeters(int k);
     void copyFigures(int k, bool captured);
     void saveFullSampleFile(bool pairCapture);
-    bool calibratorWord(const char* word);
-    // Shows the calibrator's reply line (of `length` bytes) in status panel 2; true when one came.
-    bool showCalibratorReply(int length);
-    void noteCalibratorSilence(int k);
+    // What the calibrator made of an exchange, judged by its reply line.
+    enum class CalibratorAnswer { Took, Silent, Refused };
+    CalibratorAnswer calibratorWord(const char* word);
+    // Reads the calibrator's reply line, shows it in status panel 2 and
+    // judges it against the first text sent in the exchange.
+    CalibratorAnswer readCalibratorAnswer(const std::string& firstSent);
+    void noteCalibrator(int k, CalibratorAnswer answer);
+    // Sends a power-supply command as a query, once more when nothing came
+    // back; false when the command did not go out whole (the supply is gone).
+    bool powerCommand(const std::string& text);
     TemperatureResultSource resultSource(bool adcAndTemp) const;
     void status(int panel, const std::string& text);
     void waitMs(std::int64_t ms);
@@ -157,10 +166,14 @@ private:
     bool endedEarly_ = false;
     const char* name_ = "";
     int stableMinutes_ = 0;
-    // Steps whose capture could not run, and steps at which the calibrator
-    // did not answer; told once the run has ended.
+    // Steps whose capture could not run, steps at which the calibrator did
+    // not answer or did not take its commands, and steps whose power-supply
+    // commands did not reach it; told once the run has ended.
     std::vector<std::string> uncaptured_;
     std::vector<std::string> calibratorSilent_;
+    std::vector<std::string> calibratorRefused_;
+    std::vector<std::string> powerNotTaken_;
+    std::string lastCalibratorLine_;
 };
 
 } // namespace qm::bench

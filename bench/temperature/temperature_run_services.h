@@ -12,7 +12,11 @@ namespace qm::bench {
 class TemperatureRunLink {
 public:
     virtual ~TemperatureRunLink() = default;
-    virtual bool AdapterOpen() const = 0;
+    // The USB adapter itself is open (the target reset goes through it).
+    virtual bool UsbAdapterOpen() const = 0;
+    // The chip can be reached on the link in use: through the adapter, or
+    // on the serial link through its port.
+    virtual bool ChipReachable() const = 0;
     virtual int LinkKind() const = 0;
     virtual void CloseUsb() = 0;
     virtual void CheckUsb() = 0;

@@ -15,12 +15,16 @@
 #include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -42,15 +46,19 @@ QString text(const std::string& s)
 class QmUpRunLink final : public TemperatureRunLink {
 public:
     QmUpRunLink(BenchForms& forms, BenchState& state) : forms_(forms), state_(state) {}
-    // Whether the chip can be reached: through the adapter, or on the serial
-    // link through its port, over which the run writes, triggers and
-    // captures as "Catch ADC" does.
-    bool AdapterOpen() const override
+    bool UsbAdapterOpen() const override
+    {
+        const Devc& dev = state_.ChipState.UsbDev;
+        return forms_.QmUp && isOpenHandle(dev.Handle) && dev.Opened;
+    }
+    // On the serial link the run writes, triggers and captures over its
+    // port, as "Catch ADC" does.
+    bool ChipReachable() const override
     {
         const STND& chip = state_.ChipState;
         if (chip.InterfaceKind == kLinkRs232)
             return forms_.QmUp && chip.ChipLink.Opened;
-        return forms_.QmUp && isOpenHandle(chip.UsbDev.Handle) && chip.UsbDev.Opened;
+        return UsbAdapterOpen();
     }
     int LinkKind() const override { return state_.ChipState.InterfaceKind; }
     void CloseUsb() override
@@ -133,6 +141,23 @@ public:
 private:
     BenchForms& forms_;
 };
+
+// The width of a number column: its design width, or what the widest text
+// it holds needs in the font in use when that is more (the item view keeps
+// the focus frame's margin and a pixel either side of the text, and the grid
+// line and the elision test take a pixel each).
+int NumberColumnWidth(platform::StringGrid& grid, int designWidth, int characters, const QString& alphabet)
+{
+    const QFontMetrics metrics = grid.fontMetrics();
+    int widest = 0;
+    for (const QChar c : alphabet)
+        widest = std::max(widest, metrics.horizontalAdvance(c));
+    const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+    return std::max(designWidth, characters * widest + 2 * margin + 2);
+}
+
+const QString kDecimalDigits = QStringLiteral("0123456789");
+const QString kHexDigits = QStringLiteral("0123456789ABCDEF");
 
 QLineEdit* edit(const char* name, const char* value, QWidget* parent)
 {
@@ -270,6 +295,12 @@ void TTMP::buildControls()
         right->addWidget(b);
     right->addStretch(1);
 
+    // The number columns are narrower than the header's own minimum section
+    // size (some 26 pixels in the usual styles), which would clamp them.
+    for (platform::StringGrid* grid : {TMPGrid, RegChg, TMPData})
+        connect(grid, &platform::StringGrid::tableBuilt, this,
+            [](QTableWidget* table) { table->horizontalHeader()->setMinimumSectionSize(1); });
+
     connect(TMPCNTSET, &QPushButton::clicked, this, guarded(&TTMP::TMPCNTSETClick));
     connect(EModenum, &QLineEdit::returnPressed, this, guarded(&TTMP::EModenumEnter));
     connect(TBg, &QPushButton::clicked, this, guarded(&TTMP::TBgClick));
@@ -290,9 +321,7 @@ void TTMP::FormCreate()
         TMPGrid->SetCells(c, 0, QString::fromUtf16(kPlanTitles[c - 1]));
         TMPData->SetCells(c, 0, QString::fromUtf16(kResultTitles[c - 1]));
     }
-    TMPCNTSETClick();
-    TMPGrid->SetColWidth(0, 20);
-    TMPData->SetColWidth(0, 20);
+    TMPCNTSETClick(); // also sizes column 0 of both grids
     SetTimerEnabled(false);
     platform::setCurrentIndexQuietly(CADCBRY, static_cast<int>(RunMeasure::Adc));
 }
@@ -340,6 +369,9 @@ void TTMP::TMPCNTSETClick()
             TMPGrid->SetCells(c, i, text(rows[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(c - 1)]));
         TMPData->SetCells(0, i, QString::number(i));
     }
+    const int rowNumbers = NumberColumnWidth(*TMPGrid, 20, static_cast<int>(QString::number(fitted).size()), kDecimalDigits);
+    TMPGrid->SetColWidth(0, rowNumbers);
+    TMPData->SetColWidth(0, rowNumbers);
 }
 
 void TTMP::layoutRegisterGrid(int rows)
@@ -353,7 +385,7 @@ void TTMP::layoutRegisterGrid(int rows)
     for (int i = 1; i <= rows; ++i) {
         RegChg->SetCells(0, i, QStringLiteral("Value-%1").arg(i));
         if (i <= RegisterStepTable::kRegisterColumns)
-            RegChg->SetColWidth(i, 22);
+            RegChg->SetColWidth(i, NumberColumnWidth(*RegChg, 22, 2, kHexDigits));
         else if (i == RegisterStepTable::kDelayColumn)
             // 40 pixels, or what its title needs in this font.
             RegChg->SetColWidth(i, std::max(40, RegChg->fontMetrics().horizontalAdvance(QStringLiteral("Delay")) + 12));

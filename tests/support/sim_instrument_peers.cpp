@@ -71,7 +71,7 @@ std::vector<std::uint8_t> SimCalibrator::feed(std::span<const std::uint8_t> byte
         pending_.erase(0, cr + 1);
         lines.push_back(line);
         if (!silent)
-            appendText(reply, line + "\r\n");
+            appendText(reply, (answer.empty() ? line : answer) + "\r\n");
     }
     return reply;
 }

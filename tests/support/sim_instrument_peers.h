@@ -49,6 +49,7 @@ public:
 
     std::vector<std::string> lines;
     bool silent = false;
+    std::string answer; // when set, every line is answered with this instead of its echo
 
 private:
     std::string pending_;

@@ -16,6 +16,7 @@
 #include "tools/sim/pty_pair.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -604,6 +605,91 @@ TEST_F(AnalysisFormRs232Test, ChipThatVanishesMidCaptureHoldsTheWindowsNoLonger)
     EXPECT_TRUE(form().Stopped());
     EXPECT_GT(form().KeptCount(), 0);
     EXPECT_FALSE(form().TXENOB->text().isEmpty()) << "the samples kept still get their figures";
+}
+
+// Every reference text that is no usable voltage is taken as 0 is: the
+// figures are those of 1.2 V, and the status bar says so, after an averaging
+// too. A chip whose codes swing 2 counts gives a peak-to-peak of 286.10 nV
+// at 1.2 V; one that swings over the whole range, at 100 V, figures of 15
+// characters, shown whole.
+struct ReferenceCase {
+    const char* name;
+    const char* text;
+    bool fullSwing;
+    const char* vpp;    // "Vp-p Noise"
+    const char* status; // status panel 2
+};
+void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
+
+class AnalysisReferenceTest : public AnalysisFormRs232Test, public ::testing::WithParamInterface<ReferenceCase> {};
+
+TEST_P(AnalysisReferenceTest, FiguresUseTheReferenceOr1Point2VoltsAndSaySo)
+{
+    const ReferenceCase& c = GetParam();
+    choose(form().NPointIndex, 0);
+    choose(form().TXScale, kScale24);
+    peer.chip.memory[60] = 0x02; // gain 1
+    if (c.fullSwing)
+        peer.chip.adcWave = [](std::uint64_t k) { return k % 2 == 0 ? -8388608 : 8388607; };
+    else
+        peer.chip.adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(1000 + k % 3); };
+    form().EREFV->setText(QString::fromLatin1(c.text));
+
+    form().CatchADC->click();
+
+    ASSERT_EQ(form().KeptCount(), 32);
+    EXPECT_EQ(status(2), c.status);
+    EXPECT_EQ(panel(form().TXVPP), c.vpp);
+    EXPECT_EQ(panel(form().TXENOB).empty(), false);
+    // Every figure whole in its panel.
+    for (QLabel* p : {form().TXENOB, form().TXVRMS, form().TXNFREE, form().TXOffset, form().TXVPP, form().TXNrms})
+        EXPECT_LE(QFontMetrics(p->font()).horizontalAdvance(p->text()), p->contentsRect().width())
+            << p->objectName().toStdString() << " " << p->text().toStdString();
+    // The export carries the same figure.
+    const auto lines = Lines(exportBytes());
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3].substr(lines[3].find(',') + 1, std::string(c.vpp).size()), c.vpp);
+
+    choose(form().CMAVR, 1); // "Avr. Times" 2
+    const bool replaced = std::string(c.status).find("1.2 V") != std::string::npos;
+    EXPECT_EQ(status(2), replaced ? "Ref Volt 1.2 V used" : c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, AnalysisReferenceTest,
+    ::testing::Values(ReferenceCase{"Given", "2.4", false, "572.20", "Read Compelete"},
+        ReferenceCase{"Zero", "0", false, "286.10", "Read Compelete; Ref Volt 1.2 V used"},
+        ReferenceCase{"Negative", "-1", false, "286.10", "Read Compelete; Ref Volt 1.2 V used"},
+        ReferenceCase{"Letters", "abc", false, "286.10", "Read Compelete; Ref Volt 1.2 V used"},
+        ReferenceCase{"Empty", "", false, "286.10", "Read Compelete; Ref Volt 1.2 V used"},
+        ReferenceCase{"Huge", "99999999999", false, "286.10",
+            "Read Compelete; Ref Volt 1.2 V used"},
+        ReferenceCase{"HundredVoltsFullSwing", "100", true, "199999988079.07", "Read Compelete"},
+        ReferenceCase{"KilovoltFullSwing", "1000", true, "2399999856.95", "Read Compelete; Ref Volt 1.2 V used"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A capture that kept no sample (the chip gone before its first record)
+// shows no figures, and its figures in the export and the result slots are
+// empty: nothing computed from nothing is taken for a measurement.
+TEST_F(AnalysisFormRs232Test, CaptureThatKeptNothingShowsAndStoresNoFigures)
+{
+    choose(form().NPointIndex, 0);
+    choose(form().TXScale, kScale24);
+    peer.chip.adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(k % 3); };
+    form().CatchADC->click();
+    ASSERT_FALSE(panel(form().TXENOB).empty());
+
+    peer.vanished = true;
+    form().CatchADC->click();
+
+    EXPECT_EQ(form().KeptCount(), 0);
+    EXPECT_EQ(status(2), "Read Error !!!!!");
+    for (QLabel* p : {form().TXENOB, form().TXVRMS, form().TXNFREE, form().TXOffset, form().TXVPP, form().TXNrms})
+        EXPECT_EQ(p->text().toStdString(), "") << p->objectName().toStdString();
+    for (int slot : {4, 6, 7, 8, 9, 10, 11})
+        EXPECT_TRUE(std::isnan(chip().ResultSlots[slot])) << slot;
+    const auto lines = Lines(exportBytes());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], ",,,,,,");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // Last, the main window closed while such a capture or run goes on.
 #include "bench/analysis/analysis_form.h"
 #include "bench/app/bench_application.h"
+#include "bench/link/usb_transport.h"
 #include "bench/main_window/main_panel.h"
 #include "bench/main_window/options_form.h"
 #include "bench/step_tables/fluke_table_form.h"
@@ -176,6 +177,50 @@ TEST_F(ChipSimWalkthrough, TemperatureBenchRunCapturesOverTheSerialLink)
         EXPECT_NEAR(mean, 812345.0, 1.0);
     }
     EXPECT_NEAR(tmp().TMPData->Cells(1, 1).toDouble(), 812345.0, 1.0) << "the result grid shows the first mean";
+    // Nothing was sent to the adapter the serial link does without, and
+    // nothing says so; the run ends as a good one.
+    for (int p = 0; p < 3; ++p)
+        EXPECT_NE(status(p), kStatusNoAdapter) << "panel " << p;
+    EXPECT_EQ(status(1), "T-Test finished: 2 temperatures, 3 steps");
+    EXPECT_EQ(status(2), "STBY") << "the calibrator's answer to its standby";
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+// The same run without a calibrator chosen (its table filled all the same):
+// nothing is said of it, at the end nor on the way.
+TEST_F(ChipSimWalkthrough, TemperatureBenchRunWithoutACalibratorSaysNothingOfIt)
+{
+    chooseSerialLinkOnCom1();
+    menu("Regist")->trigger();
+    tmp().ETempCount->setText("1");
+    tmp().TMPCNTSET->click();
+    tmp().EModenum->setText("2");
+    tmp().EModenumEnter();
+    tmp().RegChg->SetCells(1, 0, "40");
+    tmp().RegChg->SetCells(1, 1, "1");
+    app->forms().FLUKE->FlukeGd->SetCells(1, 1, "1");
+    app->forms().FLUKE->FlukeGd->SetCells(2, 1, "OUT 100 mV ,0 Hz");
+    std::vector<std::string> panel2;
+    pump.handler = [&] {
+        clock.advance(3);
+        if (panel2.empty() || panel2.back() != status(2))
+            panel2.push_back(status(2));
+    };
+
+    tmp().TTest->click();
+
+    EXPECT_EQ(status(1), "T-Test finished: 1 temperatures, 1 steps");
+    EXPECT_EQ(status(2), "Read Compelete; Ref Volt 1.2 V used") << "the last capture's status stands";
+    for (const std::string& shown : panel2)
+        EXPECT_EQ(shown.find("calibrator"), std::string::npos) << shown;
+    for (int p = 0; p < 3; ++p)
+        EXPECT_NE(status(p), kStatusNoAdapter) << "panel " << p;
+    EXPECT_TRUE(dialogs.calls().empty());
+
+    // "STBY" pressed now says why nothing was sent.
+    tmp().Button4->click();
+    EXPECT_EQ(status(2), kNoCalibratorText);
+    EXPECT_TRUE(calibrator.lines.empty());
 }
 
 // The user closes the main window while a long operation runs. The operation

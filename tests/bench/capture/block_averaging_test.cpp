@@ -136,7 +136,8 @@ TEST(BlockAveraging, AveragingLowersTheNoiseOfAlternatingCodes)
     EXPECT_DOUBLE_EQ(pairs->Figures.NoiseFree, 24);
 }
 
-TEST(BlockAveraging, BlockLongerThanTheKeptCountGivesEmptySeriesFigures)
+// No block to average: no figure computed from nothing (ENOB = bits, Vpp 1).
+TEST(BlockAveraging, BlockLongerThanTheKeptCountGivesNoFigures)
 {
     const auto a = AverageBlocks(std::vector<double>(20, 5.0), 32, Scale(1, 18));
     ASSERT_TRUE(a);
@@ -146,11 +147,7 @@ TEST(BlockAveraging, BlockLongerThanTheKeptCountGivesEmptySeriesFigures)
     EXPECT_TRUE(a->CellTexts.empty());
     const NoiseFigures& f = a->Figures;
     for (double v : {f.Mean, f.Vrms, f.RmsCounts, f.RmsNv, f.Enob, f.VppCounts, f.VppNv, f.NoiseFree})
-        EXPECT_TRUE(std::isfinite(v));
-    EXPECT_EQ(f.Mean, 0);
-    EXPECT_EQ(f.Enob, 18);
-    EXPECT_EQ(f.NoiseFree, 18);
-    EXPECT_EQ(f.VppCounts, 1);
+        EXPECT_TRUE(std::isnan(v));
 }
 
 TEST(BlockAveraging, NothingKeptChangesNothing)

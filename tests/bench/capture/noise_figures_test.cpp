@@ -10,17 +10,37 @@
 namespace qm::bench {
 namespace {
 
-TEST(NoiseFigures, ReferenceTextInVoltsWithZeroAndNonNumbersGivingTheDefault)
+// Every text that is no usable voltage is taken as 0 is: 1.2 V, and the
+// scale says it stood in.
+TEST(NoiseFigures, ReferenceTextInVoltsWithEveryTextThatIsNoVoltageGivingTheDefault)
 {
     const struct {
         const char* text;
         double volts;
+        bool replaced;
     } cases[] = {
-        {"1.2", 1.2}, {"2.5", 2.5}, {" 3.3 ", 3.3}, {"0", 1.2},    {"0.000", 1.2},
-        {"", 1.2},    {"abc", 1.2}, {"1,2", 1.2},   {"-1.5", -1.5}, {"5e-1", 0.5},
+        {"1.2", 1.2, false},   {"2.5", 2.5, false},    {" 3.3 ", 3.3, false},       {"5e-1", 0.5, false},
+        {"100", 100, false},   {"0", 1.2, true},        {"0.000", 1.2, true},        {"", 1.2, true},
+        {"abc", 1.2, true},    {"1,2", 1.2, true},      {"-1", 1.2, true},           {"-1.5", 1.2, true},
+        {"-0", 1.2, true},     {"100.5", 1.2, true},    {"99999999999", 1.2, true},  {"inf", 1.2, true},
+        {"nan", 1.2, true},    {"1e400", 1.2, true},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(ReferenceVoltsFromText(c.text), c.volts) << '"' << c.text << '"';
+        std::int32_t bits = 24;
+        const NoiseScale scale = MakeNoiseScale(1, bits, 1.0, c.text);
+        EXPECT_DOUBLE_EQ(scale.ReferenceVolts, c.volts) << '"' << c.text << '"';
+        EXPECT_EQ(scale.ReferenceReplaced, c.replaced) << '"' << c.text << '"';
+    }
+}
+
+TEST(NoiseFigures, NoFigureIsAnEmptyText)
+{
+    const NoisePanelTexts texts = PanelTextsOf(NoFigures());
+    for (const std::string* t : {&texts.Enob, &texts.Vrms, &texts.NoiseFree, &texts.Offset, &texts.Vpp, &texts.Nrms})
+        EXPECT_EQ(*t, "");
+    EXPECT_EQ(FigureText(std::numeric_limits<double>::infinity()), "");
+    EXPECT_EQ(FigureText(0.0), "0.00");
 }
 
 TEST(NoiseFigures, ResolutionBitsAreRaisedToOneInTheFieldItself)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace qm::bench {
@@ -58,7 +59,7 @@ TEST(MeterReadings, RowsAreAllocatedByTheFirstWriteOnly) {
     const TemperatureResultStore& readStore = store;
     EXPECT_EQ(readOnly[2].Value(30, 10001), 0.0);
     EXPECT_EQ(readOnly[2].UnitText(30, 10001), "");
-    EXPECT_EQ(readStore.TEnob.at(30, 10001), 0.0);
+    EXPECT_TRUE(std::isnan(readStore.TEnob.at(30, 10001))) << "no measurement";
     EXPECT_EQ(allocated(), 0);
 
     meters[2].Value(4, 7) = 2.5;
@@ -71,12 +72,19 @@ TEST(MeterReadings, RowsAreAllocatedByTheFirstWriteOnly) {
     // A row, once there, keeps its cells where they are.
     EXPECT_EQ(&store.Mean.at(4, 7), &mean);
     EXPECT_EQ(readStore.Mean.at(4, 7), 1.5);
-    EXPECT_EQ(readStore.Mean.at(4, 8), 0.0);
+    EXPECT_TRUE(std::isnan(readStore.Mean.at(4, 8)));
     EXPECT_EQ(readOnly[2].Value(4, 7), 2.5);
     EXPECT_EQ(readOnly[2].UnitText(4, 9), "V");
     EXPECT_EQ(readOnly[2].UnitText(4, 8), "");
     EXPECT_EQ(readOnly[3].Value(4, 7), 0.0);
     EXPECT_THROW(readStore.Mean.at(31, 1), std::out_of_range);
+
+    // A new run forgets the figures and frees the rows; the meters keep theirs.
+    store.PlanTemperature[4] = 25.0;
+    store.Forget();
+    EXPECT_TRUE(std::isnan(readStore.Mean.at(4, 7)));
+    EXPECT_TRUE(std::isnan(store.PlanTemperature[4]));
+    EXPECT_EQ(allocated(), 2);
 }
 
 } // namespace

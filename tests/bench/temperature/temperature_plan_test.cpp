@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,28 @@ TEST(TemperaturePlan, StepMarkersAndCommandPrefixes)
     EXPECT_TRUE(StartsWithNoCase("stby", "STBY"));
 }
 
+TEST(TemperaturePlan, CalibratorTookWhatItEchoes)
+{
+    const struct {
+        const char* line;
+        const char* sent;
+        bool took;
+    } cases[] = {
+        {"STBY", "STBY", true},
+        {"OUT 100 mV ,0 Hz ", "OUT 100 mV ,0 Hz ", true},
+        {"  out 100 mv ,0 hz", "OUT 100 mV ,0 Hz ", true},
+        {"?", "STBY", false},
+        {"STB", "STBY", false},
+        {"OPER", "STBY", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CalibratorEchoes(c.line, c.sent), c.took) << '"' << c.line << "\" to \"" << c.sent << '"';
+}
+
 std::vector<std::uint8_t> bytes(const std::string& text)
 {
-    std::vector<std::uint8_t> out{0x02};
-    out.insert(out.end(), text.begin(), text.end());
+    std::vector<std::uint8_t> out(text.size() + 1, 0x02);
+    std::copy(text.begin(), text.end(), out.begin() + 1);
     return out;
 }
 

@@ -110,6 +110,7 @@ TEST_F(ResultFilesTest, MeterFileBytesCoverAllSixMeters) {
 
 TEST_F(ResultFilesTest, RowsRunOverPlanRowsThenSteps) {
     store.PlanTemperature[2] = -30.0;
+    store.PlanHumidity[2] = 0.0;
     for (int t = 1; t <= 2; ++t)
         for (int k = 1; k <= 3; ++k) {
             store.Mean.at(t, k) = t * 10 + k;

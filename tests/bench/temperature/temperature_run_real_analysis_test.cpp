@@ -103,5 +103,35 @@ TEST_F(RealAnalysisRunTest, BothChannelsOfTheEmulatedChipReachTheResultFiles)
     EXPECT_TRUE(exists("QmTEMPBryMen.CSV"));
 }
 
+// A step's reference cell that is no usable voltage gives the figures of
+// 1.2 V, as an empty cell does, not negative nanovolts.
+TEST_F(RealAnalysisRunTest, ReferenceCellsThatAreNoVoltageGiveTheFiguresOf1Point2Volts)
+{
+    state().ChipState.InterfaceKind = kLinkQm7200;
+    choose(anx().NPointIndex, 0); // 32 samples
+    choose(anx().TXScale, 16);    // 24 bits
+    // Every capture holds every value of the wave: the same peak-to-peak.
+    backend.chip().adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(4000 + 3 * (k % 7)); };
+    const char* refs[] = {"-1", "abc", "1.2"};
+    for (int k = 1; k <= 3; ++k)
+        tmp().RegChg->SetCells(12, k, refs[k - 1]);
+    tmp().ETempCount->setText("1");
+    tmp().TMPCNTSET->click();
+
+    tmp().TTest->click();
+
+    const std::vector<std::string> summary = lines(file("QmTEMPB.CSV"));
+    ASSERT_EQ(summary.size(), 5u);
+    auto vppNv = [](const std::string& line) {
+        const std::size_t first = line.find(", ", line.find(", ") + 2) + 2; // after step and mean
+        return line.substr(first, line.find(',', first) - first);
+    };
+    EXPECT_EQ(vppNv(summary[2]), vppNv(summary[4])) << summary[2];
+    EXPECT_EQ(vppNv(summary[3]), vppNv(summary[4])) << summary[3];
+    ASSERT_FALSE(vppNv(summary[4]).empty());
+    EXPECT_NE(vppNv(summary[4]).front(), '-');
+    EXPECT_EQ(file("QmTEMPA.CSV").find(", -"), std::string::npos) << "no negative figure anywhere";
+}
+
 } // namespace
 } // namespace qm::bench::testing_support

@@ -7,6 +7,7 @@
 #include "tests/bench/temperature/temperature_run_fixture.h"
 
 #include <cstdio>
+#include <fstream>
 
 namespace qm::bench::testing_support {
 namespace {
@@ -21,24 +22,33 @@ std::string figures(int c)
         15 + c / 4.0, c * 3.0, c / 2.0, 12 + c / 4.0);
     return text;
 }
-const std::string kZeroFigures = "0.00, 0.00, 0.00, 0.00, 0.00, 0.00, 0.00";
+// A step not measured: its cells are empty, its fields all there.
+const std::string kNoFigures = ", , , , , , ";
+
+// The threshold goes with the figures of a measured step.
+std::string withThreshold(const std::string& stepFigures)
+{
+    return stepFigures + (stepFigures == kNoFigures ? "," : ",500");
+}
 
 // Run and summary files of two plan rows (25 and 35 degrees) and three
-// steps, from the figures of each (row, step) in order.
-std::string runFile(const std::vector<std::string>& stepFigures, const char* first = "25.00", const char* second = "35.00")
+// steps, from the figures of each (row, step) in order; a plan row never
+// reached has no temperature and humidity either.
+std::string runFile(const std::vector<std::string>& stepFigures, const char* first = "25.00, 0.00",
+    const char* second = "35.00, 0.00")
 {
     std::string out
         = ", , , Test #0, , , \r\n" + kBig5Temperature + ", " + kBig5Humidity + ",  ," + kFigureTitles + "\r\n";
     for (int i = 0; i < 6; ++i)
-        out += std::string(i < 3 ? first : second) + ", 0.00, " + std::to_string(i % 3 + 1) + ", "
-            + stepFigures[static_cast<std::size_t>(i)] + ",500\r\n";
+        out += std::string(i < 3 ? first : second) + ", " + std::to_string(i % 3 + 1) + ", "
+            + withThreshold(stepFigures[static_cast<std::size_t>(i)]) + "\r\n";
     return out;
 }
 std::string summaryFile(const std::vector<std::string>& stepFigures)
 {
     std::string out = "Test #0, , , \r\n ," + kFigureTitles + "\r\n";
     for (int i = 0; i < 6; ++i)
-        out += std::to_string(i % 3 + 1) + ", " + stepFigures[static_cast<std::size_t>(i)] + ",500\r\n";
+        out += std::to_string(i % 3 + 1) + ", " + withThreshold(stepFigures[static_cast<std::size_t>(i)]) + "\r\n";
     return out;
 }
 // The summary file with both channels after six scripted captures.
@@ -198,7 +208,7 @@ TEST_F(TemperatureRunTest, StopInTheStabilityWaitEndsWithTheClosingSteps)
         (std::vector<std::string>{"01WSD,02,0102,00FA,0000", "01WSD,02,0106,0000,0032", "01WSD,01,0200,0000",
             "01WSD,01,0101,0001", "01WSD,01,0101,0004", "01WSD,01,0101,0004"}));
     EXPECT_EQ(calibrator.lines, std::vector<std::string>{"STBY"});
-    EXPECT_EQ(file("QmTEMPA.CSV"), runFile(std::vector<std::string>(6, kZeroFigures), "0.00", "0.00"))
+    EXPECT_EQ(file("QmTEMPA.CSV"), runFile(std::vector<std::string>(6, kNoFigures), ", ", ", "))
         << "nothing was measured";
     expectClosed();
 }
@@ -477,6 +487,31 @@ TEST_F(TemperatureRunTest, ClosingStepsThatDoNotReachTheirInstrumentsAreNamed)
     EXPECT_TRUE(tmp().TTest->isEnabled());
 }
 
+// Instruments whose commands were not taken during the steps are named at
+// the end, as those of the closing steps are: a calibrator that answers "?"
+// to everything, a power supply that vanishes during the second temperature.
+TEST_F(TemperatureRunTest, InstrumentsThatDidNotTakeTheirCommandsAreNamedAtTheEnd)
+{
+    calibrator.answer = "?";
+    analysis->afterCapture = [&](int capture) {
+        if (capture == 3)
+            ports.pairs.at(kPowerCom)->hangUp();
+    };
+
+    tmp().TTest->click();
+
+    EXPECT_EQ(analysis->captures, 6) << "the run goes on";
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished - see the message");
+    ASSERT_EQ(newMessages().size(), 1u);
+    EXPECT_EQ(newMessages()[0].message.text.toStdString(),
+        "The calibrator did not take STBY (it answered \"?\"): it may still be operating with its output on. Put it "
+        "to standby at the instrument.\nThe calibrator did not take its commands at:\n"
+        "temperature 1, step 1: \"?\"\ntemperature 1, step 3: \"?\"\ntemperature 2, step 1: \"?\"\n"
+        "temperature 2, step 3: \"?\"\nThe power supply did not take its commands at:\n"
+        "temperature 2, step 1\ntemperature 2, step 2");
+    expectClosed();
+}
+
 TEST_F(TemperatureRunTest, RunFileThatCannotBeWrittenIsNamedAtTheEnd)
 {
     std::filesystem::create_directories(ports.folder.path() / "QmTEMPA.CSV" / "held");
@@ -508,7 +543,7 @@ TEST_F(TemperatureRunTest, AdapterGoneBetweenStepsSkipsTheCapturesAndSaysSo)
     EXPECT_EQ(analysis->captures, 1);
     std::vector<std::string> expected = capturedFigures();
     for (std::size_t i = 1; i < expected.size(); ++i)
-        expected[i] = kZeroFigures; // no figures of an earlier step
+        expected[i] = kNoFigures; // no figures of an earlier step, nor zeros
     EXPECT_EQ(file("QmTEMPA.CSV"), runFile(expected));
     EXPECT_EQ(file("QmTEMPB.CSV"), summaryFile(expected));
     ASSERT_EQ(newMessages().size(), 1u);
@@ -530,6 +565,33 @@ TEST_F(TemperatureRunTest, FileThatCannotBeWrittenEndsTheRunWithTheClosingSteps)
     EXPECT_EQ(analysis->captures, 1) << "the run ends after the first step";
     ASSERT_EQ(newMessages().size(), 1u);
     EXPECT_EQ(file("QmTEMPA.CSV").substr(0, 10), ", , , Test");
+    expectClosed();
+}
+
+// A run that ends early lists the steps it never reached with empty cells,
+// not as zeros, nor with the figures an earlier run measured there.
+TEST_F(TemperatureRunTest, RunThatEndsEarlyLeavesTheStepsItDidNotMeasureEmpty)
+{
+    tmp().TTest->click();
+    ASSERT_EQ(file("QmTEMPA.CSV"), runFile(capturedFigures()));
+
+    // A file where the full sample files' folder should be: the run ends
+    // after its first step, when that step's sample file cannot be written.
+    std::ofstream(ports.folder.path() / "TEMP") << "not a folder";
+    tmp().CHFULL->setChecked(true);
+    tmp().TTest->click();
+
+    EXPECT_EQ(analysis->captures, 7);
+    std::vector<std::string> expected(6, kNoFigures);
+    expected[0] = figures(7);
+    EXPECT_EQ(file("QmTEMPA.CSV"), runFile(expected, "25.00, 0.00", ", "));
+    EXPECT_EQ(file("QmTEMPB.CSV"), summaryFile(expected));
+    EXPECT_EQ(tmp().TMPData->Cells(1, 1), "10.50");
+    EXPECT_EQ(tmp().TMPData->Cells(2, 1), "") << "the result grid shows no figure either";
+    EXPECT_EQ(tmp().TMPData->Cells(1, 2), "");
+    ASSERT_EQ(newMessages().size(), 1u);
+    EXPECT_TRUE(newMessages()[0].message.text.contains("Cannot create")) << newMessages()[0].message.text.toStdString();
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test ended early - see the message");
     expectClosed();
 }
 

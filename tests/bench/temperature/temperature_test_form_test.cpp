@@ -7,6 +7,7 @@
 #include "bench/step_tables/switch_channel_form.h"
 
 #include <QKeyEvent>
+#include <QStyle>
 
 namespace qm::bench::testing_support {
 namespace {
@@ -128,6 +129,50 @@ TEST_F(TemperatureFormTest, SwitchedChannelListsShowTheStepFileAndAnIndexOutside
 
     holder.SaveConfig(path);
     EXPECT_EQ(fileBytes(path).substr(0, 10), "  -1   3\r\n");
+}
+
+// The number columns get their design widths (20 pixels for the row
+// numbers, 22 for the register values), not the header's minimum section
+// size; a font in which their texts need more widens them to that.
+TEST_F(TemperatureFormTest, NumberColumnsHaveTheirDesignWidthsOrWhatTheirTextsNeed)
+{
+    ASSERT_FALSE(tmp().isHidden());
+    auto needs = [](platform::StringGrid& grid, const QString& text) {
+        const int margin = grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1;
+        return grid.fontMetrics().horizontalAdvance(text) + 2 * margin + 2;
+    };
+    auto expectWhole = [&](platform::StringGrid& grid, int col, const QString& text, int designWidth) {
+        EXPECT_GE(grid.ColWidth(col), designWidth) << grid.objectName().toStdString() << " " << col;
+        EXPECT_LE(needs(grid, text), grid.ColWidth(col)) << grid.objectName().toStdString() << " " << text.toStdString();
+    };
+
+    // Five temperatures: one digit fits 20 pixels.
+    EXPECT_EQ(tmp().TMPGrid->ColWidth(0), 20);
+    EXPECT_EQ(tmp().TMPData->ColWidth(0), 20);
+    tmp().ETempCount->setText("12");
+    tmp().TMPCNTSET->click();
+    expectWhole(*tmp().TMPGrid, 0, "12", 20);
+    expectWhole(*tmp().TMPData, 0, "12", 20);
+    EXPECT_EQ(tmp().TMPData->ColWidth(0), tmp().TMPGrid->ColWidth(0));
+
+    EXPECT_EQ(tmp().RegChg->ColWidth(0), 60);
+    for (int c = 1; c <= 10; ++c)
+        for (const char* value : {"DD", "88", "0A"})
+            expectWhole(*tmp().RegChg, c, value, 22);
+    EXPECT_GE(tmp().RegChg->ColWidth(11), 40);
+
+    // In a font small enough for two digits, the design widths themselves.
+    QFont small = tmp().font();
+    small.setPixelSize(7);
+    tmp().setFont(small);
+    tmp().EModenum->setText("48"); // columns are sized as their rows are labelled
+    tmp().EModenumEnter();
+    tmp().TMPCNTSET->click();
+    ASSERT_LE(needs(*tmp().RegChg, "DD"), 22);
+    for (int c = 1; c <= 10; ++c)
+        EXPECT_EQ(tmp().RegChg->ColWidth(c), 22) << "column " << c;
+    EXPECT_EQ(tmp().TMPGrid->ColWidth(0), 20);
+    EXPECT_EQ(tmp().TMPData->ColWidth(0), 20);
 }
 
 TEST_F(TemperatureFormTest, ABenchRunShowsTheFirstStepsMeanInTheResultGrid)
