@@ -11,7 +11,7 @@
 #include "platform/qt/status_bar_panels.h"
 #include "tests/bench/app/emulated_bench_app_fixture.h"
 #include "tests/bench/link/port_probes_fixture.h"
-#include "tools/sim/serial_chip.h"
+#include "tests/support/serial_chip_port.h"
 #include "tools/sim/simulated_chip.h"
 
 #include <QComboBox>
@@ -26,12 +26,6 @@
 
 namespace qm::bench {
 namespace {
-
-class ChipPeer final : public test::SimInstrument {
-public:
-    std::vector<std::uint8_t> feed(std::span<const std::uint8_t> bytes) override { return chip.feed(bytes); }
-    tools::SerialChip chip;
-};
 
 // How the link came to have no port.
 enum class NoPort { NeverChosen, AbsentChosen, HeldChosen };
@@ -115,7 +109,7 @@ protected:
     platform::ScriptedDialogService dialogs;
     platform::EmulatedUsbBackend backend;
     testing_support::SimPortBench ports;
-    ChipPeer peer;
+    test::SerialChipPeer peer;
     std::shared_ptr<platform::SerialPort> heldByAnother;
     std::unique_ptr<BenchApplication> app;
 };
