@@ -320,11 +320,17 @@ std::string resolveSerialPortName(const std::string& programFolder, const std::s
     return "/dev/ttyS" + std::to_string(n - 1);
 }
 
-std::shared_ptr<SerialPort> openSerialDevice(const std::string& devicePath, std::string* errorText)
+std::shared_ptr<SerialPort> openSerialDevice(const std::string& devicePath, std::string* errorText,
+                                             SerialOpenFailure* failure)
 {
-    auto fail = [&](const std::string& text) -> std::shared_ptr<SerialPort> {
+    if (failure)
+        *failure = SerialOpenFailure::None;
+    auto fail = [&](const std::string& text, SerialOpenFailure why = SerialOpenFailure::Other)
+        -> std::shared_ptr<SerialPort> {
         if (errorText)
             *errorText = text;
+        if (failure)
+            *failure = why;
         return nullptr;
     };
     if (devicePath.empty())
@@ -333,11 +339,13 @@ std::shared_ptr<SerialPort> openSerialDevice(const std::string& devicePath, std:
     const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        return fail(errnoText(err == EBUSY ? devicePath + " is in use" : "Cannot open " + devicePath, err));
+        if (err == EBUSY) // held with TIOCEXCL by another opener
+            return fail(errnoText(devicePath + " is in use", err), SerialOpenFailure::InUse);
+        return fail(errnoText("Cannot open " + devicePath, err));
     }
-    auto closeAndFail = [&](const std::string& text) {
+    auto closeAndFail = [&](const std::string& text, SerialOpenFailure why = SerialOpenFailure::Other) {
         ::close(fd);
-        return fail(text);
+        return fail(text, why);
     };
     if (!::isatty(fd))
         return closeAndFail(devicePath + " is not a serial device");
@@ -345,7 +353,9 @@ std::shared_ptr<SerialPort> openSerialDevice(const std::string& devicePath, std:
     // TIOCEXCL keeps out unprivileged openers that do not lock.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        return closeAndFail(err == EWOULDBLOCK ? devicePath + " is in use" : errnoText("Cannot lock " + devicePath, err));
+        if (err == EWOULDBLOCK)
+            return closeAndFail(devicePath + " is in use", SerialOpenFailure::InUse);
+        return closeAndFail(errnoText("Cannot lock " + devicePath, err));
     }
     // The device may already be held by a program that does not lock:
     // TIOCEXCL only refuses later opens, so it cannot tell; go on.

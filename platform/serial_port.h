@@ -67,7 +67,16 @@ public:
 // otherwise /dev/ttyS<n-1>. Names other than COM1..COM255 give an empty path.
 std::string resolveSerialPortName(const std::string& programFolder, const std::string& portName);
 
-// Opens a device path exclusively in raw mode; null with errorText set on failure.
-std::shared_ptr<SerialPort> openSerialDevice(const std::string& devicePath, std::string* errorText = nullptr);
+// Why a device could not be opened, where the caller words it differently.
+enum class SerialOpenFailure : std::uint8_t {
+    None,
+    InUse, // another program holds the device (it is busy or its lock is taken)
+    Other,
+};
+
+// Opens a device path exclusively in raw mode; null with errorText (and
+// failure) set on failure.
+std::shared_ptr<SerialPort> openSerialDevice(const std::string& devicePath, std::string* errorText = nullptr,
+                                             SerialOpenFailure* failure = nullptr);
 
 } // namespace qm::platform

@@ -459,6 +459,10 @@ void TAnxADC::startCapture(bool pair)
     const LinkTurn turn = context_.state.Busy.take();
     if (!turn)
         return;
+    // With no port or adapter to capture over, the grid and the figures
+    // stay as they were; the status bar says why.
+    if (!capture_.LinkReady(pair))
+        return;
     setRunControlsEnabled(false);
     GuardHandler(
         context_, this,

@@ -4,6 +4,7 @@
 #include "bench/core/number_text.h"
 #include "bench/chipdef/reg_field.h"
 #include "bench/link/chip_serial_frames.h"
+#include "bench/link/usb_transport.h"
 #include "platform/serial_port.h"
 
 #include <algorithm>
@@ -112,13 +113,36 @@ bool AdcCapture::lost()
     return false;
 }
 
+bool AdcCapture::linkReady(const LinkTurn& turn, bool pair)
+{
+    if (!turn)
+        return false;
+    const std::uint16_t kind = state_.ChipState.InterfaceKind;
+    const char* problem = nullptr;
+    if (pair && kind != kLinkQm7200)
+        problem = kStatusQm7200LinkOnly;
+    else if (kind == kLinkRs232 && !serialLinkOpen(state_.ChipState.ChipLink))
+        problem = kStatusNoSerialPort;
+    else if ((kind == kLinkSpecial || kind == kLinkQm7200) && !link_.AdapterOpen())
+        problem = kStatusNoAdapter;
+    if (problem == nullptr)
+        return true;
+    turn.tell(problem);
+    return false;
+}
+
+bool AdcCapture::LinkReady(bool pair) { return linkReady(state_.Busy.take(), pair); }
+
 bool AdcCapture::ReadADCALL()
 {
     // Taken before anything changes: a capture asked for inside another
-    // operation's wait leaves everything as it was.
+    // operation's wait, or with nothing to capture over, leaves everything
+    // as it was.
     const LinkTurn turn = state_.Busy.take();
     if (!turn)
         return false;
+    if (!linkReady(turn, false))
+        return lost(); // there is nothing to ask the chip over
     LinkLost = false;
     state_.Acq.AdcContinuous = false;
     view_.setReadButtonCaption(kReadButtonStop);
@@ -244,8 +268,10 @@ bool AdcCapture::helloAck(const LinkTurn& turn, std::int64_t ms)
 
 bool AdcCapture::rs232Round(const LinkTurn& turn)
 {
-    if (!state_.ChipState.ChipLink.Port)
+    if (!serialLinkOpen(state_.ChipState.ChipLink)) {
+        turn.tell(kStatusNoSerialPort);
         return false;
+    }
     auto& buf = state_.UsbBuf;
     int count = 0;
     if (!helloAck(turn, 100))
@@ -407,6 +433,8 @@ bool AdcCapture::ReadADCSH()
     const LinkTurn turn = state_.Busy.take();
     if (!turn)
         return false;
+    if (!linkReady(turn, true))
+        return lost();
     LinkLost = false;
     state_.Acq.AdcContinuous = false;
     view_.setReadButtonCaption(kReadButtonStop);

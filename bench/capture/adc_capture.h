@@ -94,11 +94,17 @@ public:
     std::int32_t SpikeThreshold = 0;
     std::array<std::uint8_t, 260> StageBuf{};
 
+    // Whether a capture (pairs: `pair`) can run on the selected link: a
+    // serial port is open, the adapter is, pairs are asked on the QM7200
+    // link. When not, the user is told why and nothing changes.
+    bool LinkReady(bool pair);
     // N single-channel samples over the selected link. True when they were
-    // kept; false when stopped, the link failed or was busy (nothing is
-    // changed then). The caller clears Stopped and KeptCount first.
+    // kept; false when stopped, the link failed, was busy or not ready
+    // (nothing is changed in the last two cases). The caller clears Stopped
+    // and KeptCount first.
     bool ReadADCALL();
-    // N pairs of ADC and temperature readings over the QM7200 link.
+    // N pairs of ADC and temperature readings over the QM7200 link; on any
+    // other link nothing is captured and the user is told.
     bool ReadADCSH();
 
     // Sets Stopped; the running capture ends after its round.
@@ -111,6 +117,7 @@ public:
     static std::int32_t shifted(std::int32_t code, std::int32_t divisor);
 
 private:
+    bool linkReady(const LinkTurn& turn, bool pair);
     void begin();
     void keep(std::int32_t code, bool temperatureScale);
     void decodeLsbFirst(int count);

@@ -63,6 +63,16 @@ struct DevcRS232 {
     std::shared_ptr<platform::SerialPort> Port;
 };
 
+// The serial link carries bytes only while a port is open on it; a port
+// choice that failed leaves it without one.
+inline bool serialLinkOpen(const DevcRS232& link) { return link.Opened && link.Port != nullptr; }
+
+// The link kinds that reach the chip through the USB adapter.
+inline bool linkUsesAdapter(std::uint16_t kind)
+{
+    return kind == kLinkSpi || kind == kLinkSpecial || kind == kLinkUart || kind == kLinkQm7200;
+}
+
 // Result slots are numbered 4 to 19 as the figures are known by.
 class ResultSlotArray {
 public:

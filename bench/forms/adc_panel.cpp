@@ -543,14 +543,13 @@ void TADCForm::BADCReadClick()
 void TADCForm::BTempReadClick()
 {
     const LinkTurn turn = context_.state.Busy.take();
-    if (!turn)
+    TQm_UP* up = forms_.QmUp;
+    // A reading the serial link cannot make does not switch the sensor on either.
+    if (!turn || !up || !up->OnAdapterLink())
         return;
     TRegField& ts = field(AdcField::TS);
     ts.Value = 1;
     access().Write(ts, ts.Value);
-    TQm_UP* up = forms_.QmUp;
-    if (!up)
-        return;
     up->EnterCmdMode();
     // The sensor settles before the conversion is read; no events meanwhile.
     context_.waits.WaitDays(kTempSettleMs * kOneMsInDays);

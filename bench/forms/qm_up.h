@@ -63,6 +63,7 @@ public:
     void Timer1Timer();
 
     // The adapter's command set.
+    bool OnAdapterLink() { return commands_->OnAdapterLink(); }
     bool EnterCmdMode() { return commands_->EnterCmdMode(); }
     bool LeaveCmdMode() { return commands_->LeaveCmdMode(); }
     std::uint8_t WaitAdcReady(std::int32_t ms) { return commands_->WaitAdcReady(ms); }

@@ -216,7 +216,10 @@ bool ChipLink::writeByteQm7200(const LinkTurn& turn, int address, std::uint8_t v
         stage[1] = value;
         reg = 1;
         break;
-    default: return false; // only registers 0 and 1 exist on this kind
+    default:
+        // Only registers 0 and 1 exist on this kind: nothing goes out.
+        turn.tell(kStatusNoQm7200Register);
+        return false;
     }
     if (!writeQm7200(turn, reg) || !readQm7200(turn, reg))
         return false;

@@ -56,6 +56,8 @@ private:
     bool qmCommandMode(const LinkTurn& turn, bool enter);
     bool writeByteQm7200(const LinkTurn& turn, int address, std::uint8_t value);
     bool portOpen() const;
+    // As portOpen, and the command is told when there is no port.
+    bool portOpenFor(const LinkTurn& turn) const;
     bool productTakesLowAddress() const;
     void setStatus(int panel, const char* text);
 

@@ -26,8 +26,15 @@ constexpr int kWriteTimeoutMs = 1000;
 
 bool ChipLink::portOpen() const
 {
-    const DevcRS232& link = state_.ChipState.ChipLink;
-    return link.Opened && link.Port != nullptr;
+    return serialLinkOpen(state_.ChipState.ChipLink);
+}
+
+bool ChipLink::portOpenFor(const LinkTurn& turn) const
+{
+    if (portOpen())
+        return true;
+    turn.tell(kStatusNoSerialPort);
+    return false;
 }
 
 // Waits on the bench clock until `count` bytes are queued or `ms` passed;
@@ -85,6 +92,8 @@ bool ChipLink::rs232Handshake(const LinkTurn& turn)
 
 bool ChipLink::readRs232(const LinkTurn& turn, std::uint16_t address, std::uint16_t count)
 {
+    if (!portOpenFor(turn))
+        return false;
     bool ready = false;
     for (int attempt = 0; attempt < kHandshakeTries && !ready; ++attempt) {
         if (!portOpen())
@@ -123,7 +132,7 @@ bool ChipLink::readRs232(const LinkTurn& turn, std::uint16_t address, std::uint1
 
 bool ChipLink::writeRs232(const LinkTurn& turn, std::uint16_t address, std::uint16_t count)
 {
-    if (!portOpen())
+    if (!portOpenFor(turn))
         return false;
     if (!rs232Handshake(turn)) {
         context_.waits.WaitDays(secondsToDays(kFailureSeconds));

@@ -10,11 +10,13 @@
 
 namespace qm::bench {
 
+inline constexpr char kStatusNoSerialPort[] = "No serial port open: command not sent";
+
 // Bytes written, or -1 with nothing sent: a refused turn or no open port.
 inline int SendChipBytes(const LinkTurn& turn, DevcRS232& link, const std::uint8_t* data, std::size_t size,
                          int timeoutMs)
 {
-    if (!turn || !link.Port)
+    if (!turn || !serialLinkOpen(link))
         return -1;
     return link.Port->write(data, size, timeoutMs);
 }

@@ -107,7 +107,23 @@ std::shared_ptr<platform::SerialPort> PortProbes::OpenPort(const std::string& po
     const std::string path = platform::resolveSerialPortName(context_.programFolder, portName);
     if (path.empty())
         return nullptr;
-    return platform::openSerialDevice(path);
+    platform::SerialOpenFailure failure = platform::SerialOpenFailure::None;
+    std::shared_ptr<platform::SerialPort> port = platform::openSerialDevice(path, nullptr, &failure);
+    heldElsewhere_ = failure == platform::SerialOpenFailure::InUse;
+    return port;
+}
+
+std::shared_ptr<platform::SerialPort> PortProbes::open(const std::string& portName)
+{
+    heldElsewhere_ = false;
+    return OpenPort(portName);
+}
+
+std::string PortProbes::notFound(const std::string& text, const std::string& portName) const
+{
+    // The ports are opened exclusively: a port another program has open
+    // cannot be ours, and only saying so tells it from a missing one.
+    return heldElsewhere_ ? text + " (" + portName + " is held by another program)" : text;
 }
 
 void PortProbes::closeRecord(DevcRS232& record)
@@ -120,7 +136,7 @@ bool PortProbes::openInto(DevcRS232& record, int comIndex)
 {
     record.PortName = PortNameOfIndex(comIndex);
     closeRecord(record);
-    std::shared_ptr<platform::SerialPort> port = OpenPort(record.PortName);
+    std::shared_ptr<platform::SerialPort> port = open(record.PortName);
     if (!port)
         return false;
     record.Port = std::move(port);
@@ -150,10 +166,15 @@ PortReport PortProbes::SelectChipLinkPort(int comIndex, int baudIndex, int parit
         PortOpenMask &= ~bit;
     }
     if (!maskable || !(PortOpenMask & bit) || known == chipLinkPorts_.end()) {
-        std::shared_ptr<platform::SerialPort> port = comIndex >= 0 ? OpenPort(link.PortName) : nullptr;
+        heldElsewhere_ = false;
+        std::shared_ptr<platform::SerialPort> port = comIndex >= 0 ? open(link.PortName) : nullptr;
         if (!port) {
+            // The port chosen before is not the one shown any more: the link
+            // has none, and every command on it fails at once and says so.
+            link.Port.reset();
+            link.Handle = kNoHandle;
             link.Opened = false;
-            return Report(0, "Uart  not  found", false);
+            return Report(0, notFound("Uart  not  found", link.PortName), false);
         }
         known = chipLinkPorts_.insert_or_assign(comIndex, std::move(port)).first;
         PortOpenMask |= bit;
@@ -185,7 +206,7 @@ PortReport PortProbes::SelectFluke(int comIndex)
     if (!openInto(record, comIndex)) {
         record.Opened = false;
         closeRecord(record);
-        return Report(1, "Fluke Uart  not  found", false);
+        return Report(1, notFound("Fluke Uart  not  found", record.PortName), false);
     }
     platform::SerialPort& port = *record.Port;
     port.configure(InstrumentSettings(1));
@@ -218,7 +239,7 @@ PortReport PortProbes::SelectPower(int comIndex)
     if (!openInto(record, comIndex)) {
         record.Opened = false;
         closeRecord(record);
-        return Report(1, "Power Supply Uart  not  found", false);
+        return Report(1, notFound("Power Supply Uart  not  found", record.PortName), false);
     }
     platform::SerialPort& port = *record.Port;
     port.configure(InstrumentSettings(2));
@@ -257,7 +278,7 @@ PortReport PortProbes::SelectChamber(int comIndex)
     if (!openInto(record, comIndex)) {
         record.Opened = false;
         closeRecord(record);
-        return Report(1, "Chamber Uart  not  found", false);
+        return Report(1, notFound("Chamber Uart  not  found", record.PortName), false);
     }
     platform::SerialPort& port = *record.Port;
     const std::optional<platform::SerialSettings> previous = port.currentSettings();

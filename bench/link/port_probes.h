@@ -61,17 +61,23 @@ public:
 
 protected:
     // Opens "COMn" through the program folder's port names; null when the
-    // port cannot be opened. Tests put simulated instruments behind it.
+    // port cannot be opened (and heldElsewhere() then tells whether another
+    // program holds it). Tests put simulated instruments behind it.
     virtual std::shared_ptr<platform::SerialPort> OpenPort(const std::string& portName);
+    bool heldElsewhere() const { return heldElsewhere_; }
 
 private:
     bool openInto(DevcRS232& record, int comIndex);
+    std::shared_ptr<platform::SerialPort> open(const std::string& portName);
+    // "Uart  not  found" texts, with the reason when another program holds the port.
+    std::string notFound(const std::string& text, const std::string& portName) const;
     static void closeRecord(DevcRS232& record);
 
     BenchContext& context_;
     // One open port per chip-link list index, so that choosing an earlier
     // port again works on that port and not on the last one opened.
     std::map<int, std::shared_ptr<platform::SerialPort>> chipLinkPorts_;
+    bool heldElsewhere_ = false;
 };
 
 } // namespace qm::bench

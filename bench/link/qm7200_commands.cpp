@@ -33,19 +33,41 @@ bool Qm7200Commands::shortCommand(const LinkTurn& turn, std::uint8_t b0, std::ui
     return usb_.UsbWrite(turn, dev, 3) && usb_.UsbRead(turn, dev, readLength);
 }
 
+bool Qm7200Commands::onAdapterLink(const LinkTurn& turn)
+{
+    if (!turn)
+        return false;
+    // On the serial link these would reach the chip by another way than
+    // the one chosen, or not at all.
+    if (linkUsesAdapter(state_.ChipState.InterfaceKind))
+        return true;
+    turn.tell(kStatusAdapterLinkOnly);
+    return false;
+}
+
+bool Qm7200Commands::OnAdapterLink() { return onAdapterLink(usb_.take()); }
+
 bool Qm7200Commands::commandMode(const LinkTurn& turn, bool enter)
 {
     return shortCommand(turn, 0xC4, 0x05, enter ? 0x05 : 0x00, 4);
 }
 
-bool Qm7200Commands::EnterCmdMode() { return commandMode(usb_.take(), true); }
+bool Qm7200Commands::EnterCmdMode()
+{
+    const LinkTurn turn = usb_.take();
+    return onAdapterLink(turn) && commandMode(turn, true);
+}
 
-bool Qm7200Commands::LeaveCmdMode() { return commandMode(usb_.take(), false); }
+bool Qm7200Commands::LeaveCmdMode()
+{
+    const LinkTurn turn = usb_.take();
+    return onAdapterLink(turn) && commandMode(turn, false);
+}
 
 std::uint8_t Qm7200Commands::WaitAdcReady(std::int32_t ms)
 {
     const LinkTurn turn = usb_.take();
-    return turn ? waitAdcReady(turn, ms) : kAdcReadFailed;
+    return onAdapterLink(turn) ? waitAdcReady(turn, ms) : kAdcReadFailed;
 }
 
 std::uint8_t Qm7200Commands::waitAdcReady(const LinkTurn& turn, std::int32_t ms)
@@ -70,13 +92,14 @@ std::uint8_t Qm7200Commands::waitAdcReady(const LinkTurn& turn, std::int32_t ms)
 
 bool Qm7200Commands::SendModeCommand(std::uint8_t mode, int)
 {
-    return shortCommand(usb_.take(), 0xC4, 0x03, mode, 4);
+    const LinkTurn turn = usb_.take();
+    return onAdapterLink(turn) && shortCommand(turn, 0xC4, 0x03, mode, 4);
 }
 
 std::uint8_t Qm7200Commands::ReadAdcStream(int)
 {
     const LinkTurn turn = usb_.take();
-    if (!turn)
+    if (!onAdapterLink(turn))
         return 0;
     Devc& dev = state_.ChipState.UsbDev;
     auto& buf = state_.UsbBuf;
@@ -90,7 +113,7 @@ std::uint8_t Qm7200Commands::ReadAdcStream(int)
 std::uint8_t Qm7200Commands::ReadAdcData(std::uint8_t code, std::uint8_t value, int)
 {
     const LinkTurn turn = usb_.take();
-    return turn ? readAdcData(turn, code, value) : kAdcReadFailed;
+    return onAdapterLink(turn) ? readAdcData(turn, code, value) : kAdcReadFailed;
 }
 
 std::uint8_t Qm7200Commands::readAdcData(const LinkTurn& turn, std::uint8_t code, std::uint8_t value)
@@ -189,7 +212,7 @@ void Qm7200Commands::CloseUsb()
 bool Qm7200Commands::SingleAdcReading(AdcResultSink* panel)
 {
     const LinkTurn turn = usb_.take();
-    if (!turn)
+    if (!onAdapterLink(turn))
         return false;
     const std::uint8_t code = adcReadCode(definitions_.field(LinkField::CH).Value);
     commandMode(turn, true);

@@ -21,6 +21,11 @@ class Qm7200Commands {
 public:
     Qm7200Commands(BenchContext& context, UsbTransport& usb, ChipLinkDefinitions& definitions);
 
+    // The converter commands below go through the adapter: on a link kind
+    // that does not use it they send nothing and say so.
+    // True when the chosen link goes through the adapter; otherwise the user
+    // is told (a command asked for in a wait is refused as busy) and false.
+    bool OnAdapterLink();
     bool EnterCmdMode();
     bool LeaveCmdMode();
     // 0 once the converter reports ready within `ms`; otherwise the last
@@ -42,6 +47,7 @@ public:
     bool SingleAdcReading(AdcResultSink* panel);
 
 private:
+    bool onAdapterLink(const LinkTurn& turn);
     bool shortCommand(const LinkTurn& turn, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2, int readLength);
     bool commandMode(const LinkTurn& turn, bool enter);
     std::uint8_t waitAdcReady(const LinkTurn& turn, std::int32_t ms);

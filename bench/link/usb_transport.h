@@ -21,6 +21,12 @@ enum class TransferMode : std::uint8_t { Bulk = 0, Hid = 1 };
 constexpr char kAdapterIdentity[] = "Dalvenor";
 constexpr std::uint16_t kHandshakeReply = 0xFFFF;
 inline constexpr char kStatusNoAdapter[] = "No USB adapter: command not sent";
+// The adapter's own converter commands, asked for on the serial link.
+inline constexpr char kStatusAdapterLinkOnly[] = "Only on the USB adapter's link, not on RS232: command not sent";
+// Commands the QM7200 link alone has, asked for on another link.
+inline constexpr char kStatusQm7200LinkOnly[] = "Only on the QM7200 link: command not sent";
+// A register write at an address the QM7200 link has no register for.
+inline constexpr char kStatusNoQm7200Register[] = "No such register on the QM7200 link: command not sent";
 
 class UsbTransport {
 public:

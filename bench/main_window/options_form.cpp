@@ -138,6 +138,7 @@ TOption::TOption(BenchContext& context, BenchForms& forms, QWidget* parent)
     connect(PowerSelect, &QPushButton::clicked, this, &TOption::PowerSelectClick);
     connect(ChamberSelect, &QPushButton::clicked, this, &TOption::ChamberSelectClick);
     connect(BtClose, &QPushButton::clicked, this, &TOption::BtCloseClick);
+    notePortLists();
     resize(420, 360);
 }
 
@@ -168,11 +169,20 @@ bool TOption::GetSELUP()
 
 void TOption::CbSeluPChange()
 {
+    // A chip's definition may put it on another link kind (a 52R40 goes to
+    // the Special link), and a capture reads the definition's fields: a
+    // change of chip waits until the link is free.
+    const LinkTurn turn = context_.state.Busy.take();
     const int index = CbSeluP->currentIndex();
+    if (!turn) {
+        platform::setCurrentIndexQuietly(CbSeluP, context_.state.ChipState.ChipIndex);
+        return;
+    }
     if (index < 0)
         return;
     context_.state.ChipState.ChipIndex = static_cast<std::uint16_t>(index);
     GetSELUP();
+    ShowLinkKind();
 }
 
 bool TOption::ChennalComChange()
@@ -183,8 +193,11 @@ bool TOption::ChennalComChange()
     platform::setCurrentIndexQuietly(TXCOM, chip.ComIndex);
     platform::setCurrentIndexQuietly(TXBaud, chip.BaudIndex);
     platform::setCurrentIndexQuietly(TXParity, chip.ParityIndex);
+    notePortLists();
     useQm7200Link();
-    return GetSELUP();
+    const bool loaded = GetSELUP();
+    ShowLinkKind(); // a 52R40 is on the Special link now
+    return loaded;
 }
 
 void TOption::useQm7200Link()
@@ -195,6 +208,13 @@ void TOption::useQm7200Link()
 
 void TOption::SelLPTChange()
 {
+    // Refused while the link is in use; and the item the list showed is the
+    // link the chip is on, so picking it changes nothing.
+    const LinkTurn turn = context_.state.Busy.take();
+    if (!turn || SelLPT->currentIndex() == context_.state.ChipState.InterfaceKind) {
+        ShowLinkKind();
+        return;
+    }
     const bool serial = SelLPT->currentIndex() == kLinkRs232;
     if (serial)
         context_.state.ChipState.InterfaceKind = kLinkRs232;
@@ -208,8 +228,9 @@ void TOption::SelLPTChange()
 
 void TOption::ShowLinkKind()
 {
-    const bool serial = context_.state.ChipState.InterfaceKind == kLinkRs232;
-    platform::setCurrentIndexQuietly(SelLPT, serial ? kLinkRs232 : kLinkQm7200);
+    const int kind = context_.state.ChipState.InterfaceKind;
+    if (kind < SelLPT->count())
+        platform::setCurrentIndexQuietly(SelLPT, kind);
 }
 
 void TOption::DisableLinkLists()
@@ -222,21 +243,49 @@ void TOption::DisableLinkLists()
     for (QComboBox* list : {TXCOM, TXBaud, TXParity, CLPT})
         list->setEnabled(false);
     linkListsFixed_ = true;
+    notePortLists();
+}
+
+void TOption::notePortLists()
+{
+    shownPort_ = {TXCOM->currentIndex(), TXBaud->currentIndex(), TXParity->currentIndex()};
+}
+
+bool TOption::portChangeTaken(const LinkTurn& turn)
+{
+    if (turn)
+        return true;
+    // The port and its settings stay those the link runs on, and the lists
+    // show them again.
+    platform::setCurrentIndexQuietly(TXCOM, shownPort_[0]);
+    platform::setCurrentIndexQuietly(TXBaud, shownPort_[1]);
+    platform::setCurrentIndexQuietly(TXParity, shownPort_[2]);
+    return false;
 }
 
 void TOption::TXCOMChange()
 {
+    const LinkTurn turn = context_.state.Busy.take();
+    if (!portChangeTaken(turn))
+        return;
     tell(probes_->SelectChipLinkPort(TXCOM->currentIndex(), TXBaud->currentIndex(), TXParity->currentIndex()));
+    notePortLists();
 }
 
 void TOption::TXBaudChange()
 {
+    const LinkTurn turn = context_.state.Busy.take();
+    if (!portChangeTaken(turn))
+        return;
     context_.state.ChipState.BaudIndex = TXBaud->currentIndex();
     TXCOMChange();
 }
 
 void TOption::TXParityChange()
 {
+    const LinkTurn turn = context_.state.Busy.take();
+    if (!portChangeTaken(turn))
+        return;
     context_.state.ChipState.ParityIndex = TXParity->currentIndex();
     TXCOMChange();
 }

@@ -6,9 +6,11 @@
 // not identify, in a message box.
 #include "bench/forms/bench_form.h"
 #include "bench/chipdef/chip_list.h"
+#include "bench/core/link_busy.h"
 #include "bench/link/port_probes.h"
 #include "bench/main_window/window_definition_sink.h"
 
+#include <array>
 #include <filesystem>
 #include <memory>
 
@@ -41,10 +43,11 @@ public:
     virtual bool ChennalComChange();
     // The link list's change handler: "RS232" puts the chip on the serial
     // link and frees its port, baud and parity lists; any other item is the
-    // QM7200 link.
+    // QM7200 link. The item already shown changes nothing. Like the chip,
+    // port, baud and parity handlers, refused (and the list put back) while
+    // the link is in use.
     void SelLPTChange();
-    // The link list shows "RS232" while the serial link is in use, else
-    // "QM7200". No handler runs.
+    // The link list shows the link kind the chip is on. No handler runs.
     void ShowLinkKind();
 
     // After a settings file was applied the chip link's port, baud, parity
@@ -110,11 +113,16 @@ private:
     // Runs one instrument probe with the wait shown.
     void probe(const std::string& instrument, int comIndex, PortReport (PortProbes::*select)(int));
     void useQm7200Link();
+    // Notes what the port, baud and parity lists show as in force.
+    void notePortLists();
+    // True for a granted turn; a refused one puts the lists back.
+    bool portChangeTaken(const LinkTurn& turn);
 
     WindowDefinitionSink sink_;
     std::unique_ptr<PortProbes> probes_;
     ChipLoadResult lastLoad_;
     bool linkListsFixed_ = false; // by an applied settings file
+    std::array<int, 3> shownPort_{}; // TXCOM, TXBaud, TXParity
 };
 
 } // namespace qm::bench

@@ -96,10 +96,24 @@ TEST(OpenSerialDevice, IsExclusiveUntilClosed)
     auto first = openSerialDevice(pty.slavePath());
     ASSERT_NE(first, nullptr);
     std::string error;
-    EXPECT_EQ(openSerialDevice(pty.slavePath(), &error), nullptr);
+    SerialOpenFailure why = SerialOpenFailure::None;
+    EXPECT_EQ(openSerialDevice(pty.slavePath(), &error, &why), nullptr);
     EXPECT_NE(error.find("in use"), std::string::npos) << error;
+    EXPECT_EQ(why, SerialOpenFailure::InUse);
     first.reset();
-    EXPECT_NE(openSerialDevice(pty.slavePath()), nullptr);
+    EXPECT_NE(openSerialDevice(pty.slavePath(), &error, &why), nullptr);
+    EXPECT_EQ(why, SerialOpenFailure::None);
+}
+
+TEST(OpenSerialDevice, AMissingDeviceOrAPlainFileIsNotInUse)
+{
+    test::TempDir dir;
+    { const int fd = ::open(dir.file("plain").c_str(), O_CREAT | O_WRONLY, 0600); ::close(fd); }
+    for (const std::string& path : {dir.file("ttyNone").string(), dir.file("plain").string()}) {
+        SerialOpenFailure why = SerialOpenFailure::None;
+        EXPECT_EQ(openSerialDevice(path, nullptr, &why), nullptr) << path;
+        EXPECT_EQ(why, SerialOpenFailure::Other) << path;
+    }
 }
 
 // ---------------------------------------------------------------------------

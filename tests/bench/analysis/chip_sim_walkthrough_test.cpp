@@ -17,6 +17,7 @@
 #include "platform/text_file.h"
 #include "tests/bench/app/emulated_bench_app_fixture.h"
 #include "tests/bench/link/port_probes_fixture.h"
+#include "tests/support/serial_chip_port.h"
 #include "tools/sim/simulated_chip.h"
 
 #include <QComboBox>
@@ -43,13 +44,6 @@ tools::AdcSignalSettings ReadmeSignal()
     s.sigma = 4;
     return s;
 }
-
-// The simulated chip as a peer of the port the program opens.
-class ChipPeer final : public test::SimInstrument {
-public:
-    std::vector<std::uint8_t> feed(std::span<const std::uint8_t> bytes) override { return chip.feed(bytes); }
-    tools::SerialChip chip;
-};
 
 std::vector<std::string> CsvLines(const std::string& text)
 {
@@ -106,7 +100,7 @@ protected:
     platform::ScriptedDialogService dialogs;
     platform::EmulatedUsbBackend backend; // no adapter plugged in
     testing_support::SimPortBench ports;
-    ChipPeer peer;
+    test::SerialChipPeer peer;
     test::SimCalibrator calibrator;
     test::SimPowerSupply power;
     std::unique_ptr<BenchApplication> app;

@@ -1,6 +1,8 @@
 #include "bench/capture/adc_capture.h"
 #include "bench/core/bench_state.h"
 
+#include "bench/link/chip_serial_frames.h"
+#include "bench/link/usb_transport.h"
 #include "platform/clock.h"
 #include "platform/close_request.h"
 #include "platform/event_pump.h"
@@ -125,6 +127,7 @@ public:
         return true;
     }
     void DataUpdate() override { log.push_back("DataUpdate"); }
+    bool AdapterOpen() override { return adapterOpen; }
 
     static std::uint8_t pop(std::deque<std::uint8_t>& q)
     {
@@ -147,6 +150,7 @@ public:
     Bytes lastFrame;
     std::vector<Bytes> frames;
     int failWriteAt = -1;
+    bool adapterOpen = true;
 };
 
 class RecordingView final : public AdcCaptureView {
@@ -342,9 +346,6 @@ TEST_F(AdcCaptureTest, LinkKindWithoutCaptureKeepsNothingAndReturnsTrue)
         EXPECT_EQ(capture.KeptCount, 0);
         EXPECT_TRUE(capture.Stopped);
     }
-    state().ChipState.InterfaceKind = kLinkSpi;
-    EXPECT_TRUE(start(true));
-    EXPECT_EQ(capture.KeptCount, 0);
 }
 
 Bytes qmReport(const std::vector<std::array<std::uint8_t, 3>>& records)
@@ -675,6 +676,61 @@ TEST_F(AdcCaptureRs232Test, SilentChipRunsUntilStopped)
     EXPECT_FALSE(start());
     EXPECT_EQ(rounds, 5);
     EXPECT_EQ(capture.KeptCount, 0);
+}
+
+// A capture with nothing to capture over (no serial port, no adapter) or a
+// pair capture asked for off the QM7200 link ends before it changes
+// anything, and the status bar says why.
+TEST_F(AdcCaptureTest, ACaptureWithNothingToCaptureOverEndsAtOnceAndSaysWhy)
+{
+    const auto port = std::make_shared<ScriptedSerialPort>();
+    struct Case {
+        const char* what;
+        std::uint16_t kind;
+        bool pair;
+        std::shared_ptr<platform::SerialPort> port; // on the serial link
+        bool portOpened;
+        bool adapterOpen;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"RS232, no port", kLinkRs232, false, nullptr, false, true, kStatusNoSerialPort},
+        // A failed choice of another port left the earlier one in the record.
+        {"RS232, a port not open", kLinkRs232, false, port, false, true, kStatusNoSerialPort},
+        {"Special, no adapter", kLinkSpecial, false, nullptr, false, false, kStatusNoAdapter},
+        {"QM7200, no adapter", kLinkQm7200, false, nullptr, false, false, kStatusNoAdapter},
+        {"pairs, QM7200, no adapter", kLinkQm7200, true, nullptr, false, false, kStatusNoAdapter},
+        {"pairs on RS232", kLinkRs232, true, port, true, true, kStatusQm7200LinkOnly},
+        {"pairs on Special", kLinkSpecial, true, nullptr, false, true, kStatusQm7200LinkOnly},
+        {"pairs on SPI", kLinkSpi, true, nullptr, false, true, kStatusQm7200LinkOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state().ChipState.InterfaceKind = c.kind;
+        state().ChipState.ChipLink.Port = c.port;
+        state().ChipState.ChipLink.Opened = c.portOpened;
+        link.adapterOpen = c.adapterOpen;
+        state().Acq.AdcContinuous = true;
+        state().RawCodes[0] = 7;
+        view.cells[0] = "kept";
+        view.caption = "Reading";
+        status.setStatusText(0, "");
+        int pumps = 0;
+        pump.handler = [&] { ++pumps; };
+
+        EXPECT_FALSE(start(c.pair));
+        EXPECT_EQ(status.statusText(0), c.said);
+        EXPECT_EQ(pumps, 0) << "it ends at once";
+        EXPECT_TRUE(port->written.empty());
+        EXPECT_TRUE(link.log.empty());
+        EXPECT_TRUE(link.frames.empty());
+        EXPECT_EQ(view.cells[0], "kept");
+        EXPECT_EQ(view.caption, "Reading");
+        EXPECT_TRUE(state().Acq.AdcContinuous);
+        EXPECT_EQ(state().RawCodes[0], 7);
+        EXPECT_TRUE(capture.LinkLost) << "nothing more is asked of the chip";
+    }
+    pump.handler = nullptr;
 }
 
 } // namespace

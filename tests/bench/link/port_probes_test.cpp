@@ -3,6 +3,7 @@
 #include "bench/core/bench_state.h"
 #include "bench/link/port_probes.h"
 
+#include "platform/serial_port.h"
 #include "tests/bench/link/port_probes_fixture.h"
 
 #include <gtest/gtest.h>
@@ -305,6 +306,60 @@ TEST_F(PortProbesTest, MissingInstrumentPortIsReportedWithoutAMessage)
         EXPECT_EQ(c.record->Port, nullptr);
         EXPECT_EQ(c.record->Handle, 0);
     }
+}
+
+// A port that cannot be opened, after the chip link ran on COM3: absent, or
+// held by another program (the ports are opened exclusively), which the
+// text says beside "Uart  not  found". Either way nothing is left open on
+// the record: the chip link does not go on with COM3.
+TEST_F(PortProbesTest, APortThatCannotBeOpenedLeavesNoPortAndSaysWhenAnotherProgramHoldsIt)
+{
+    ports.link(3, nullptr);
+    ports.linkMissing(5);
+    ports.link(6, nullptr);
+    const auto holder = platform::openSerialDevice(ports.pairs[6]->slavePath());
+    ASSERT_NE(holder, nullptr);
+    struct Case {
+        const char* what;
+        std::function<PortReport(int)> select;
+        const DevcRS232* record;
+        int panel;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"chip link", [&](int i) { return probes.SelectChipLinkPort(i, 5, 0); }, &context.state.ChipState.ChipLink,
+         0, "Uart  not  found"},
+        {"Fluke", [&](int i) { return probes.SelectFluke(i); }, &context.state.FlukePort, 1, "Fluke Uart  not  found"},
+        {"power supply", [&](int i) { return probes.SelectPower(i); }, &context.state.PowerPort, 1,
+         "Power Supply Uart  not  found"},
+        {"chamber", [&](int i) { return probes.SelectChamber(i); }, &context.state.ChamberPort, 1,
+         "Chamber Uart  not  found"},
+    };
+    struct Port {
+        int index;
+        const char* note;
+    };
+    const Port unopenable[] = {{4, ""}, {5, " (COM6 is held by another program)"}};
+    for (const Case& c : cases) {
+        for (const Port& port : unopenable) {
+            SCOPED_TRACE(std::string(c.what) + " on COM" + std::to_string(port.index + 1));
+            ASSERT_TRUE(probes.SelectChipLinkPort(2, 5, 0).ok);
+            const PortReport report = c.select(port.index);
+            EXPECT_FALSE(report.ok);
+            EXPECT_EQ(report.panel, c.panel);
+            EXPECT_EQ(report.status, std::string(c.text) + port.note);
+            EXPECT_TRUE(report.message.empty());
+            EXPECT_FALSE(c.record->Opened);
+            EXPECT_EQ(c.record->Port, nullptr);
+            EXPECT_FALSE(isOpenHandle(c.record->Handle));
+        }
+    }
+    // The holder keeps its port, and the chip link gets COM3 back when chosen.
+    const std::uint8_t hello = 0x55;
+    EXPECT_EQ(holder->write(&hello, 1, 1000), 1);
+    EXPECT_EQ(ports.pairs[6]->receive(1, 2000), std::vector<std::uint8_t>{0x55});
+    EXPECT_TRUE(probes.SelectChipLinkPort(2, 5, 0).ok);
+    EXPECT_TRUE(context.state.ChipState.ChipLink.Opened);
 }
 
 TEST_F(PortProbesTest, ProbesSendWhatTheInstrumentsExpect)

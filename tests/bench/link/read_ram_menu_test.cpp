@@ -1,8 +1,12 @@
 // The main window's "Read RAM" command on the whole program with the
 // emulated adapter.
+#include "bench/link/chip_serial_frames.h"
 #include "bench/link/read_ram.h"
+#include "tools/sim/pty_pair.h"
 
 #include "tests/bench/app/emulated_bench_app_fixture.h"
+
+#include <QComboBox>
 
 #include <gtest/gtest.h>
 
@@ -41,10 +45,30 @@ TEST_F(ReadRamMenuTest, WithoutAnAdapterNothingChanges)
 TEST_F(ReadRamMenuTest, ASilentChipOnRs232IsReportedInTheStatusBar)
 {
     start();
-    chip().InterfaceKind = kLinkRs232; // no port answers
+    // COM1 opens, but nothing answers on it.
+    tools::PtyPair line;
+    std::filesystem::create_directories(folder.file("ports"));
+    std::filesystem::create_symlink(line.slavePath(), folder.file("ports/COM1"));
+    TOption& option = *forms().Option;
+    for (const auto& [list, index] : {std::pair{option.SelLPT, int(kLinkRs232)}, std::pair{option.TXCOM, 0}}) {
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+    ASSERT_TRUE(chip().ChipLink.Opened);
     main().setStatusText(0, "");
     menu("Menu_ReadRAM")->trigger();
     EXPECT_EQ(main().statusText(0), kReadRamFailedText);
+}
+
+TEST_F(ReadRamMenuTest, WithoutASerialPortNothingIsAskedAndTheStatusBarSaysSo)
+{
+    start();
+    chip().InterfaceKind = kLinkRs232; // and no port chosen
+    chip().RegImage.fill(0x5A);
+    main().setStatusText(0, "");
+    menu("Menu_ReadRAM")->trigger();
+    EXPECT_EQ(main().statusText(0), kStatusNoSerialPort);
+    EXPECT_EQ(chip().RegImage[0], 0x5A);
 }
 
 } // namespace

@@ -82,9 +82,6 @@ TEST_F(OptionsFormTest, ChoosingRs232PutsTheChipOnTheSerialLinkAndFreesItsPortLi
     EXPECT_EQ(context.state.ChipState.InterfaceKind, kLinkQm7200);
     for (const QComboBox* list : {option.TXCOM, option.TXBaud, option.TXParity})
         EXPECT_FALSE(list->isEnabled()) << list->objectName().toStdString();
-    context.state.ChipState.InterfaceKind = kLinkSpecial; // chosen by a 52R40 chip
-    option.ShowLinkKind();
-    EXPECT_EQ(option.SelLPT->currentIndex(), int(kLinkQm7200));
 }
 
 TEST_F(OptionsFormTest, ChipTextIsEmptyForAnIndexTheListDoesNotHave)

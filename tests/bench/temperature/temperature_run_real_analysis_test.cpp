@@ -9,6 +9,7 @@
 #include "tests/bench/temperature/temperature_run_fixture.h"
 
 #include <QComboBox>
+#include <QTimer>
 
 namespace qm::bench::testing_support {
 namespace {
@@ -131,6 +132,79 @@ TEST_F(RealAnalysisRunTest, ReferenceCellsThatAreNoVoltageGiveTheFiguresOf1Point
     ASSERT_FALSE(vppNv(summary[4]).empty());
     EXPECT_NE(vppNv(summary[4]).front(), '-');
     EXPECT_EQ(file("QmTEMPA.CSV").find(", -"), std::string::npos) << "no negative figure anywhere";
+}
+
+// In the run's first wait the user opens "Option" -> "Setup" and changes the
+// link, the port, its settings and the chip: each change is refused while
+// the run holds the link, the lists show again what is in force, and the run
+// goes on capturing over the adapter it started with.
+TEST_F(RealAnalysisRunTest, LinkChangesDuringTheRunsFirstWaitAreRefused)
+{
+    state().ChipState.InterfaceKind = kLinkQm7200;
+    choose(anx().NPointIndex, 0); // 32 samples
+    choose(anx().TXScale, 16);    // 24 bits
+    backend.chip().adcWave = [](std::uint64_t k) { return static_cast<std::int32_t>(4000 + 3 * (k % 7)); };
+    TOption& option = *app->forms().Option;
+    const int com = option.TXCOM->currentIndex();
+    const int baud = option.TXBaud->currentIndex();
+    const int parity = option.TXParity->currentIndex();
+    const int chipIndex = state().ChipState.ChipIndex;
+    struct Change {
+        const char* what;
+        QComboBox* list;
+        int index;
+        int shownAfter;
+    };
+    const Change changes[] = {
+        {"link RS232", option.SelLPT, int(kLinkRs232), int(kLinkQm7200)},
+        {"port COM2", option.TXCOM, 1, com},
+        {"baud 115200", option.TXBaud, 9, baud},
+        {"parity odd", option.TXParity, 2, parity},
+        {"another chip", option.CbSeluP, chipIndex == 0 ? 1 : 0, chipIndex},
+    };
+    std::vector<std::string> said;
+    std::vector<int> shown;
+    bool opened = false;
+    pump.handler = [&] {
+        if (opened)
+            return;
+        opened = true;
+        QTimer::singleShot(0, &option, [&] {
+            for (const Change& change : changes) {
+                app->mainPanel().setStatusText(0, "");
+                choose(change.list, change.index);
+                said.push_back(app->mainPanel().statusText(0));
+                shown.push_back(change.list->currentIndex());
+            }
+            option.BtClose->click();
+        });
+        menu("SMenu_Option")->trigger();
+    };
+
+    tmp().TTest->click();
+
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(said.size(), std::size(changes));
+    for (std::size_t i = 0; i < said.size(); ++i) {
+        SCOPED_TRACE(changes[i].what);
+        EXPECT_EQ(said[i], kStatusLinkBusy);
+        EXPECT_EQ(shown[i], changes[i].shownAfter);
+    }
+    EXPECT_EQ(state().ChipState.InterfaceKind, kLinkQm7200);
+    EXPECT_EQ(state().ChipState.ChipIndex, chipIndex);
+    EXPECT_FALSE(state().ChipState.ChipLink.Opened) << "no port was opened under the run";
+    EXPECT_TRUE(state().ChipState.UsbDev.Opened);
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Test finished: 2 temperatures, 3 steps");
+    EXPECT_TRUE(newMessages().empty());
+
+    // Every step was captured over the adapter: no row of zeros.
+    const std::vector<std::string> summary = lines(file("QmTEMPB.CSV"));
+    ASSERT_EQ(summary.size(), 8u);
+    for (std::size_t row = 2; row < summary.size(); ++row) {
+        SCOPED_TRACE(summary[row]);
+        const std::string mean = summary[row].substr(summary[row].find(", ") + 2, 7);
+        EXPECT_EQ(mean.substr(0, 3), "400");
+    }
 }
 
 } // namespace
