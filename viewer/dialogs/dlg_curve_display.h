@@ -14,9 +14,9 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 class QCheckBox;

@@ -39,19 +39,18 @@ bool IsGuarded(std::uintptr_t page)
 // handler that was there before ours.
 void PassOn(int signal, siginfo_t* info, void* context, bool fault)
 {
-    if ((gPrevious.sa_flags & SA_SIGINFO) && gPrevious.sa_sigaction) {
-        gPrevious.sa_sigaction(signal, info, context);
-        return;
-    }
-    if (!(gPrevious.sa_flags & SA_SIGINFO) && gPrevious.sa_handler != SIG_DFL) {
-        // An ignored signal sent by another process stays ignored; a fault
-        // cannot be ignored and runs again into the default action below.
-        if (gPrevious.sa_handler != SIG_IGN) {
-            gPrevious.sa_handler(signal);
-            return;
-        }
+    const auto previous = gPrevious.sa_handler; // the same field as sa_sigaction
+    if (previous == SIG_IGN) {
+        // A sent signal stays ignored; a fault cannot be ignored and runs
+        // again into the default action below.
         if (!fault)
             return;
+    } else if (previous != SIG_DFL) {
+        if (gPrevious.sa_flags & SA_SIGINFO)
+            gPrevious.sa_sigaction(signal, info, context);
+        else
+            previous(signal);
+        return;
     }
     ::signal(SIGBUS, SIG_DFL);
     // A fault ends the process when the access runs again; a sent signal is

@@ -165,9 +165,9 @@ std::unique_ptr<SharedMapping> SharedMapping::Open(const std::string& name, Clai
         ::close(fd);
         return nullptr;
     }
-    // Taken before anything is mapped, so that a viewer turned away never
-    // shows among the processes that hold the producer's objects. The lock
-    // goes with the descriptor: when the viewer ends, however it ends.
+    // Taken before the object is mapped, so that a viewer turned away does not
+    // show among the processes that hold it. The lock goes with the
+    // descriptor: it is given back when the viewer ends, however it ends.
     if (claim == Claim::ViewerAlone && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (otherViewer)
             *otherViewer = ViewerHolding(ObjectId {st.st_dev, st.st_ino});
