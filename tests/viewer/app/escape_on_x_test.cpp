@@ -36,6 +36,9 @@ public:
             name_ = ":" + said.substr(0, end);
         if (!name_.empty())
             display_ = XOpenDisplay(name_.c_str());
+        // A request on a window that has just gone fails; Xlib's default
+        // answer would end the test program.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
     ~VirtualDisplay()
     {
@@ -49,8 +52,13 @@ public:
     const std::string& name() const { return name_; }
     Display* display() const { return display_; }
 
-    // The top-level window with this title, or 0.
-    Window FindWindow(const char* title) const { return Find(DefaultRootWindow(display_), title); }
+    // The top-level window with this title once it is on the screen, or 0.
+    Window FindWindow(const char* title) const
+    {
+        const Window w = Find(DefaultRootWindow(display_), title);
+        XWindowAttributes a {};
+        return w && XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable ? w : 0;
+    }
 
     void SendKey(Window w, KeySym key) const
     {
