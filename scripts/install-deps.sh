@@ -9,7 +9,7 @@ PACKAGES=(
   libusb-1.0-0-dev libxlsxwriter-dev python3-numpy zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-dejavu-core fonts-dejavu-extra
-  xvfb xauth
+  xvfb xauth libx11-dev
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include "viewer/link/enob_app.h"
 #include "viewer/app/queued_view_sink.h"
 
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
@@ -304,6 +305,15 @@ void CDlgENOBView::ShowPagesByTab()
         curve_->setVisible(tabSelected_[0] != 0);
     if (grid_)
         grid_->setVisible(tabSelected_[1] != 0);
+}
+
+void CDlgENOBView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape || event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CDlgENOBView::resizeEvent(QResizeEvent* event)

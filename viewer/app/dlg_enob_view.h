@@ -88,6 +88,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Escape never closes the view (a dialog's default): closing ends the
+    // program, and with it a live run or samples not yet saved, without a
+    // question. The window's close, SIGTERM and SIGINT still close it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Init();

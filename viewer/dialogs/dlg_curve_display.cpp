@@ -21,18 +21,6 @@ static_assert(CurveRecorder::kCapacity == kMaxCurveRecords);
 
 namespace {
 
-struct ButtonSpec {
-    const char* caption;
-    const char* id; // the control's number, as its object name
-};
-
-constexpr ButtonSpec kButtons[] = {
-    {"Clear", "1128"}, {"Save", "1129"}, {"Load&&Play", "1130"}, {"Load", "1135"},
-    {"Hand", "1133"},  {"Zoom", "1132"}, {"Area", "1131"},       {"<", "1134"},
-    {"Excel", "1136"}, {"<<", "1138"},   {"Autosize", "1137"},
-};
-
-constexpr int kRunDisabledButtons = 10;
 constexpr int kPlotIdBase = 12345;
 
 // The zoom cursor: a magnifying glass.
@@ -113,8 +101,9 @@ CDlgCurveDisplay::CDlgCurveDisplay(CurveDisplayOwner& owner, platform::DialogSer
     visibleMask_ = 1;
     RelayoutPlots();
 
-    for (Button b : {kClear, kSave, kLoadPlay, kLoad, kExcel})
-        buttons_[b]->SetFaceColour(kButtonFace);
+    for (const ButtonSpec& spec : kButtons)
+        if (spec.faced)
+            buttons_[spec.button]->SetFaceColour(kButtonFace);
 
     slider_->setRange(1, 50);
     slider_->setValue(25);
@@ -206,22 +195,9 @@ void CDlgCurveDisplay::RelayoutPlots()
     const int x = width() - 120;
     checks_[0]->setGeometry(x, 8, 100, 20);
     checks_[1]->setGeometry(x, 33, 100, 20);
-    if (slider_) {
-        slider_->setGeometry(x, 38, 100, 20);
-        buttons_[kAutosize]->setGeometry(x, 73, 100, 30);
-        buttons_[kArea]->setGeometry(x, 108, 100, 30);
-        buttons_[kZoom]->setGeometry(x, 143, 100, 30);
-        buttons_[kHand]->setGeometry(x, 178, 100, 30);
-        buttons_[kUndo]->setGeometry(x, 213, 47, 30);
-        buttons_[kUndoAll]->setGeometry(width() - 67, 213, 47, 30);
-    }
-    if (buttons_[kClear]) {
-        buttons_[kClear]->setGeometry(x, 263, 100, 30);
-        buttons_[kSave]->setGeometry(x, 298, 100, 30);
-        buttons_[kLoadPlay]->setGeometry(x, 333, 100, 30);
-        buttons_[kLoad]->setGeometry(x, 368, 100, 30);
-        buttons_[kExcel]->setGeometry(x, 403, 100, 30);
-    }
+    slider_->setGeometry(x, 38, 100, 20);
+    for (const ButtonSpec& spec : kButtons)
+        buttons_[spec.button]->setGeometry(width() - spec.fromRight, spec.top, spec.width, kButtonHeight);
 }
 
 void CDlgCurveDisplay::resizeEvent(QResizeEvent* event)
@@ -280,8 +256,7 @@ void CDlgCurveDisplay::ClearCurves()
 void CDlgCurveDisplay::StartRun(std::uint8_t rateClass)
 {
     ClearCurves();
-    for (int i = 0; i < kRunDisabledButtons; ++i)
-        buttons_[static_cast<std::size_t>(i)]->setEnabled(false);
+    EnableRunButtons(false);
     rateClass_ = rateClass;
     RelayoutPlots();
     for (CDataShow* plot : plots_)
@@ -295,8 +270,14 @@ void CDlgCurveDisplay::StartRun(std::uint8_t rateClass)
 
 void CDlgCurveDisplay::EndRun()
 {
-    for (int i = 0; i < kRunDisabledButtons; ++i)
-        buttons_[static_cast<std::size_t>(i)]->setEnabled(true);
+    EnableRunButtons(true);
+}
+
+void CDlgCurveDisplay::EnableRunButtons(bool enabled)
+{
+    for (const ButtonSpec& spec : kButtons)
+        if (spec.runDisabled)
+            buttons_[spec.button]->setEnabled(enabled);
 }
 
 void CDlgCurveDisplay::SaveCurves()

@@ -12,9 +12,11 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 class QCheckBox;
@@ -51,11 +53,7 @@ public:
     static constexpr int kChannels = 5;
     static inline const QColor kBackground {234, 222, 0};
     static inline const QColor kButtonFace {192, 206, 221};
-    // Height the page needs to show its whole column of buttons ("Excel",
-    // the lowest, ends at 433) with a small margin under it.
-    static constexpr int kMinimumHeight = 433 + 8;
-
-    // The buttons in their control order; the first ten are disabled during a run.
+    // The buttons in their control order.
     enum Button {
         kClear,
         kSave,
@@ -70,6 +68,46 @@ public:
         kAutosize,
         kButtonCount
     };
+
+    // One row per button, in the order of Button: everything else about the
+    // column (its layout, the buttons a run disables, the page's least
+    // height) is taken from here.
+    struct ButtonSpec {
+        Button button;
+        const char* caption;
+        const char* id;  // the control's number, as its object name
+        int fromRight;   // left edge, this far left of the page's right edge
+        int top;
+        int width;
+        bool faced;      // drawn on a face of kButtonFace
+        bool runDisabled; // disabled from a run's start to its end
+    };
+    static constexpr int kButtonHeight = 30;
+    static constexpr ButtonSpec kButtons[] = {
+        {kClear, "Clear", "1128", 120, 263, 100, true, true},
+        {kSave, "Save", "1129", 120, 298, 100, true, true},
+        {kLoadPlay, "Load&&Play", "1130", 120, 333, 100, true, true},
+        {kLoad, "Load", "1135", 120, 368, 100, true, true},
+        {kHand, "Hand", "1133", 120, 178, 100, false, true},
+        {kZoom, "Zoom", "1132", 120, 143, 100, false, true},
+        {kArea, "Area", "1131", 120, 108, 100, false, true},
+        {kUndo, "<", "1134", 120, 213, 47, false, true},
+        {kExcel, "Excel", "1136", 120, 403, 100, true, true},
+        {kUndoAll, "<<", "1138", 67, 213, 47, false, true},
+        {kAutosize, "Autosize", "1137", 120, 73, 100, false, false},
+    };
+    static_assert(std::size(kButtons) == kButtonCount, "one row of kButtons per Button");
+    static_assert(std::ranges::all_of(kButtons, [](const ButtonSpec& b) { return &b - kButtons == b.button; }),
+        "the rows of kButtons in the order of Button");
+
+    // Height the page needs to show its whole column of buttons, with a
+    // small margin under the lowest.
+    static constexpr int kMinimumHeight = [] {
+        int lowest = 0;
+        for (const ButtonSpec& b : kButtons)
+            lowest = std::max(lowest, b.top + kButtonHeight);
+        return lowest + 8;
+    }();
 
     CDlgCurveDisplay(CurveDisplayOwner& owner, platform::DialogService& dialogs, QWidget* parent = nullptr);
     ~CDlgCurveDisplay() override;
@@ -101,6 +139,7 @@ protected:
 
 private:
     void RelayoutPlots();
+    void EnableRunButtons(bool enabled);
     void SetPlotCursor(const QCursor& cursor);
     // Playback thread.
     void AddPlaybackPoint(int channel, std::int32_t time, std::int32_t value) override;

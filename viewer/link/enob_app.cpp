@@ -1,6 +1,20 @@
 #include "viewer/link/enob_app.h"
 
+#include <cstdio>
+#include <string>
+
 namespace qm::viewer {
+
+namespace {
+
+void ReportOtherViewer(pid_t other)
+{
+    const std::string who = other != 0 ? " (process " + std::to_string(other) + ")" : std::string();
+    std::fprintf(stderr, "ENOB: another ENOB%s already shows this producer's stream; this one takes nothing from "
+                         "it and ends\n", who.c_str());
+}
+
+} // namespace
 
 CENOBApp::CENOBApp(platform::Clock& clock, LinkNames names, LinkTimings timings)
     : clock_(clock), names_(std::move(names)), timings_(timings)
@@ -25,20 +39,27 @@ bool CENOBApp::InitInstance(EnobMainDialog& dialog)
 int CENOBApp::ExitInstance()
 {
     CloseLink();
-    return 0;
+    return otherViewer_ ? 1 : 0;
 }
 
 bool CENOBApp::OpenLink()
 {
     if (access_ || receive_ || process_)
         return true;
+    otherViewer_.reset();
     // The presence test: without these two the producer is not running.
     pcmMutex_ = NamedMutex::Open(names_.pcmMutex);
     if (!pcmMutex_)
         return false;
-    pcmMapping_ = SharedMapping::Open(names_.pcmMapping);
-    if (!pcmMapping_)
+    // One viewer to a producer: each record goes to whichever viewer copies
+    // it out first, so a second one would split the stream with the first.
+    // The lock makes one of two viewers started at once the winner.
+    pcmMapping_ = SharedMapping::Open(names_.pcmMapping, SharedMapping::Claim::ViewerAlone, &otherViewer_);
+    if (!pcmMapping_) {
+        if (otherViewer_)
+            ReportOtherViewer(*otherViewer_);
         return false;
+    }
     // The rest may be missing; each thread then does without.
     pcmCopyEvent_ = NamedEvent::Open(names_.pcmCopyEvent);
     pcmEmptyEvent_ = NamedEvent::Open(names_.pcmEmptyEvent);

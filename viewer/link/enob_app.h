@@ -39,11 +39,14 @@ public:
     // the link, destroy the dialog. Returns false: the program ends when the
     // dialog has closed.
     bool InitInstance(EnobMainDialog& dialog);
-    // Closes the link; the process exit code.
+    // Closes the link; the process exit code: 1 when another viewer was on
+    // the link, else 0.
     int ExitInstance();
 
     // True when the producer is there (its viewer-side mutex and mapping
-    // exist) and the link threads were started.
+    // exist) and the link threads were started. False too when another
+    // viewer is on the link (said on the standard error): the program then
+    // ends with exit code 1.
     bool OpenLink();
     // Stops the threads in the order access, receive, process, then closes
     // the objects. Safe to call any number of times.
@@ -57,6 +60,10 @@ public:
     // or been started again (the link cannot rejoin it; the window says so).
     // Looks afresh at each call: the window asks once a second.
     bool ProducerGone() { return watch_ && watch_->Gone(); }
+
+    // The viewer already on the link when OpenLink found one (0: its
+    // process could not be seen).
+    std::optional<pid_t> otherViewer() const { return otherViewer_; }
 
     int openObjectCount() const;
     int runningThreadCount() const;
@@ -83,6 +90,7 @@ private:
     std::unique_ptr<CThreadMapViewReceive> receive_;
     std::unique_ptr<CThreadMapViewProcess> process_;
     std::optional<ProducerWatch> watch_;
+    std::optional<pid_t> otherViewer_;
 };
 
 } // namespace qm::viewer

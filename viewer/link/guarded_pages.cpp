@@ -16,7 +16,7 @@ namespace {
 // Page ranges [begin, end), one slot per Guard; read by the signal handler
 // without locks, so plain tables of atomics. A slot's begin is 0 while it is
 // free and kTaken while its range is being written.
-constexpr std::size_t kSlots = 64;
+constexpr std::size_t kSlots = GuardedPages::kCapacity;
 constexpr std::uintptr_t kTaken = 1;
 std::atomic<std::uintptr_t> gBegin[kSlots];
 std::atomic<std::uintptr_t> gEnd[kSlots];
@@ -35,10 +35,38 @@ bool IsGuarded(std::uintptr_t page)
     return false;
 }
 
+// Ends the process as an unhandled SIGBUS would, or hands the signal to the
+// handler that was there before ours.
+void PassOn(int signal, siginfo_t* info, void* context, bool fault)
+{
+    const auto previous = gPrevious.sa_handler; // the same field as sa_sigaction
+    if (previous == SIG_IGN) {
+        // A sent signal stays ignored; a fault cannot be ignored and runs
+        // again into the default action below.
+        if (!fault)
+            return;
+    } else if (previous != SIG_DFL) {
+        if (gPrevious.sa_flags & SA_SIGINFO)
+            gPrevious.sa_sigaction(signal, info, context);
+        else
+            previous(signal);
+        return;
+    }
+    ::signal(SIGBUS, SIG_DFL);
+    // A fault ends the process when the access runs again; a sent signal is
+    // sent again, and taken as soon as this handler returns.
+    if (!fault)
+        ::raise(SIGBUS);
+}
+
 void OnBusError(int signal, siginfo_t* info, void* context)
 {
+    // Only the kernel's own report of a fault names the page that failed: a
+    // SIGBUS sent by a process (kill, sigqueue, tgkill) carries no fault and
+    // must not zero a page, whatever address it appears to name.
+    const bool fault = info->si_code > 0;
     const auto page = reinterpret_cast<std::uintptr_t>(info->si_addr) & gPageMask;
-    if (page != 0 && IsGuarded(page)) {
+    if (fault && page != 0 && IsGuarded(page)) {
         // mmap is a plain system call: safe in a signal handler.
         void* fresh = ::mmap(reinterpret_cast<void*>(page), ~gPageMask + 1, PROT_READ | PROT_WRITE,
             MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -47,16 +75,7 @@ void OnBusError(int signal, siginfo_t* info, void* context)
             return; // the faulting access runs again, on the new page
         }
     }
-    if ((gPrevious.sa_flags & SA_SIGINFO) && gPrevious.sa_sigaction) {
-        gPrevious.sa_sigaction(signal, info, context);
-        return;
-    }
-    if (gPrevious.sa_handler != SIG_DFL && gPrevious.sa_handler != SIG_IGN) {
-        gPrevious.sa_handler(signal);
-        return;
-    }
-    // As before: the access faults again and ends the process.
-    ::signal(SIGBUS, SIG_DFL);
+    PassOn(signal, info, context, fault);
 }
 
 void Install()
@@ -96,6 +115,12 @@ void GuardedPages::Release(const void* address)
         if (slot.compare_exchange_strong(guarded, 0, std::memory_order_acq_rel))
             return;
     }
+}
+
+std::size_t GuardedPages::GuardedRanges()
+{
+    return static_cast<std::size_t>(std::count_if(std::begin(gBegin), std::end(gBegin),
+        [](const auto& slot) { return slot.load(std::memory_order_relaxed) > kTaken; }));
 }
 
 std::uint64_t GuardedPages::Replaced()

@@ -1,6 +1,7 @@
 #include "viewer/link/named_objects.h"
 
 #include "viewer/link/guarded_pages.h"
+#include "viewer/link/object_holders.h"
 #include "viewer/link/semaphore_wait.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/file.h> // flock
 #include <sys/mman.h> // shm_open
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +46,13 @@ void ReportForeignOwner(const std::string& what, uid_t owner)
 {
     std::fprintf(stderr, "ENOB: %s belongs to user %u, not to this user (%u); not opened\n", what.c_str(),
         static_cast<unsigned>(owner), static_cast<unsigned>(::geteuid()));
+}
+
+// Says why an object is not used the way it was meant to be.
+void ReportUnguarded(const std::string& what, const char* instead)
+{
+    std::fprintf(stderr, "ENOB: %s cannot be guarded against a producer that cuts it short; %s\n", what.c_str(),
+        instead);
 }
 
 // The object behind fd belongs to the viewer's own user.
@@ -83,8 +92,13 @@ std::unique_ptr<NamedSemaphore> NamedSemaphore::Open(const std::string& name)
     if (sem == SEM_FAILED)
         return nullptr;
     // The producer may cut the file short at any moment: a fault on its page
-    // then stalls this semaphore instead of ending the viewer.
-    GuardedPages::Guard(sem);
+    // then stalls this semaphore instead of ending the viewer. Unguarded, the
+    // same cut would end the viewer, so such a semaphore is not used.
+    if (!GuardedPages::Guard(sem)) {
+        ReportUnguarded("semaphore " + PosixObjectName(name), "not used");
+        ::sem_close(sem);
+        return nullptr;
+    }
     return std::unique_ptr<NamedSemaphore>(new NamedSemaphore(sem));
 }
 
@@ -139,19 +153,33 @@ void NamedEvent::Reset()
     }
 }
 
-std::unique_ptr<SharedMapping> SharedMapping::Open(const std::string& name)
+std::unique_ptr<SharedMapping> SharedMapping::Open(const std::string& name, Claim claim,
+    std::optional<pid_t>* otherViewer)
 {
+    const std::string what = "shared memory " + PosixObjectName(name);
     const int fd = ::shm_open(PosixObjectName(name).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd < 0)
         return nullptr;
     struct stat st {};
-    if (!OwnedByUs(fd, "shared memory " + PosixObjectName(name)) || ::fstat(fd, &st) != 0) {
+    if (!OwnedByUs(fd, what) || ::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    // Taken before the object is mapped, so that a viewer turned away does not
+    // show among the processes that hold it. The lock goes with the
+    // descriptor: it is given back when the viewer ends, however it ends.
+    if (claim == Claim::ViewerAlone && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (otherViewer)
+            *otherViewer = ViewerHolding(ObjectId {st.st_dev, st.st_ino});
         ::close(fd);
         return nullptr;
     }
     // An empty object is taken too: the producer may be cutting it short at
     // this very moment, and every record is checked against its size anyway.
-    return std::unique_ptr<SharedMapping>(new SharedMapping(fd, static_cast<std::size_t>(st.st_size)));
+    std::unique_ptr<SharedMapping> mapping(new SharedMapping(fd, static_cast<std::size_t>(st.st_size)));
+    if (!mapping->MapView())
+        ReportUnguarded(what, "read through its descriptor instead");
+    return mapping;
 }
 
 SharedMapping::~SharedMapping()
@@ -199,17 +227,22 @@ constexpr std::size_t kMinFirstRead = 256;
 
 SharedMapping::SharedMapping(int fd, std::size_t size) : fd_(fd), openedSize_(size)
 {
-    if (size < kLinkHeaderSize)
-        return;
-    void* view = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+}
+
+bool SharedMapping::MapView()
+{
+    if (openedSize_ < kLinkHeaderSize)
+        return true;
+    void* view = ::mmap(nullptr, openedSize_, PROT_READ, MAP_SHARED, fd_, 0);
     if (view == MAP_FAILED)
-        return;
-    if (!GuardedPages::Guard(view, size)) {
-        ::munmap(view, size);
-        return;
+        return true; // the descriptor serves as well
+    if (!GuardedPages::Guard(view, openedSize_)) {
+        ::munmap(view, openedSize_);
+        return false;
     }
     view_ = static_cast<const std::uint8_t*>(view);
-    viewSize_ = size;
+    viewSize_ = openedSize_;
+    return true;
 }
 
 void SharedMapping::DropView()

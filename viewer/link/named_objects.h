@@ -11,9 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <semaphore.h>
+#include <sys/types.h>
 
 namespace qm::viewer {
 
@@ -95,8 +97,18 @@ private:
 // mapping at a time.
 class SharedMapping {
 public:
-    // Null when the object does not exist or belongs to another user.
-    static std::unique_ptr<SharedMapping> Open(const std::string& name);
+    // How a viewer takes the object. A producer serves one viewer: each
+    // record it sends is copied out by one of the viewers on its link, so
+    // two viewers would each get part of the stream. The viewer-side mapping
+    // is therefore locked by the viewer that uses the link, and a second
+    // viewer is turned away.
+    enum class Claim { None, ViewerAlone };
+
+    // Null when the object does not exist or belongs to another user, or,
+    // with ViewerAlone, when another viewer holds the object; `otherViewer`
+    // then holds that viewer's process (0 when it cannot be seen).
+    static std::unique_ptr<SharedMapping> Open(const std::string& name, Claim claim = Claim::None,
+        std::optional<pid_t>* otherViewer = nullptr);
     ~SharedMapping();
     SharedMapping(const SharedMapping&) = delete;
     SharedMapping& operator=(const SharedMapping&) = delete;
@@ -117,6 +129,9 @@ public:
 
 private:
     SharedMapping(int fd, std::size_t size);
+    // Maps the object when it holds a record header: false when its pages
+    // cannot be guarded (it is then read through the descriptor).
+    bool MapView();
     // Copies a record out of the mapping: false when it does not fit the
     // mapping or a page of it was cut short meanwhile.
     bool CopyFromView(LinkMessage& message);

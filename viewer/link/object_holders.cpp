@@ -24,12 +24,30 @@ std::string ProcPath(pid_t pid, const char* entry)
     return "/proc/" + std::to_string(pid) + "/" + entry;
 }
 
-// The program file a process runs, or empty when it cannot be read.
-std::string ProgramOf(const std::string& exeLink)
+// The processes holding a whole-file lock (flock) on any of the objects,
+// read from /proc/locks: "N: FLOCK  ADVISORY  WRITE pid major:minor:inode 0 EOF".
+// Waiters are listed as "N: -> FLOCK ..." and hold nothing.
+std::vector<pid_t> LockHolders(const std::vector<ObjectId>& objects)
 {
-    char path[4096];
-    const ssize_t n = ::readlink(exeLink.c_str(), path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+    std::vector<pid_t> holders;
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (!locks)
+        return holders;
+    char line[256];
+    while (std::fgets(line, sizeof line, locks)) {
+        char kind[16] = {};
+        int pid = 0;
+        unsigned devMajor = 0, devMinor = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%lu", kind, &pid, &devMajor, &devMinor, &inode) != 5
+            || std::strcmp(kind, "FLOCK") != 0 || pid <= 0)
+            continue;
+        const ObjectId id {makedev(devMajor, devMinor), static_cast<ino_t>(inode)};
+        if (std::find(objects.begin(), objects.end(), id) != objects.end())
+            holders.push_back(static_cast<pid_t>(pid));
+    }
+    std::fclose(locks);
+    return holders;
 }
 
 // One line of a memory map: "start-end perms offset major:minor inode path".
@@ -90,7 +108,7 @@ std::vector<pid_t> FindHolders(const std::vector<ObjectId>& objects)
     if (objects.empty())
         return holders;
     const pid_t self = ::getpid();
-    const std::string ownProgram = ProgramOf("/proc/self/exe");
+    const std::vector<pid_t> viewers = LockHolders(objects);
     DIR* proc = ::opendir("/proc");
     if (!proc)
         return holders;
@@ -104,7 +122,7 @@ std::vector<pid_t> FindHolders(const std::vector<ObjectId>& objects)
         struct stat st {};
         if (::stat(ProcPath(pid, "").c_str(), &st) != 0 || st.st_uid != ::geteuid())
             continue;
-        if (!ownProgram.empty() && ProgramOf(ProcPath(pid, "exe")) == ownProgram)
+        if (std::find(viewers.begin(), viewers.end(), pid) != viewers.end())
             continue;
         // Only a process seen mapping them: a map that cannot be read proves nothing.
         if (ScanMap(pid, objects) == Scan::Found)
@@ -112,6 +130,12 @@ std::vector<pid_t> FindHolders(const std::vector<ObjectId>& objects)
     }
     ::closedir(proc);
     return holders;
+}
+
+pid_t ViewerHolding(const ObjectId& object)
+{
+    const std::vector<pid_t> holders = LockHolders({object});
+    return holders.empty() ? 0 : holders.front();
 }
 
 } // namespace qm::viewer

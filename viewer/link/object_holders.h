@@ -25,8 +25,13 @@ enum class Holding { No, Yes };
 Holding HoldsAnyOf(pid_t pid, const std::vector<ObjectId>& objects);
 
 // The processes of this user that have any of the objects mapped, other
-// than this one and other copies of this program (another viewer open on
-// the same producer is no producer).
+// than this one and the viewers: a process that holds a viewer's lock on any
+// of them (SharedMapping::Claim::ViewerAlone) is a viewer, whatever program
+// file it runs, and no producer.
 std::vector<pid_t> FindHolders(const std::vector<ObjectId>& objects);
+
+// The process holding a viewer's lock on the object, from the system's list
+// of file locks; 0 when none can be seen.
+pid_t ViewerHolding(const ObjectId& object);
 
 } // namespace qm::viewer

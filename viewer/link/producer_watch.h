@@ -7,7 +7,8 @@
 // - its process: a producer killed outright leaves its objects behind, so
 //   the processes that had them mapped when the link opened are looked at
 //   too. Once none of them (nor any other process of this user but the
-//   viewers) maps them, the producer has died. Where no such process could
+//   viewers, told by the lock a viewer holds on the link) maps them, the
+//   producer has died. Where no such process could
 //   be seen (a producer inside this very process, a system that hides other
 //   processes), only the first sign counts.
 // Once gone, a producer stays gone.

@@ -82,8 +82,10 @@ TEST_F(MainViewTest, OnlyTheLeftButtonSwitchesTabs)
 
 TEST_F(MainViewTest, PagesFillTheAreaUnderTheStripWhenResized)
 {
-    for (QSize size : {QSize(1017, 530), QSize(1400, 700), QSize(700, 480)}) {
+    // Down to the smallest the window allows, whatever keeps it so.
+    for (QSize size : {QSize(1017, 530), QSize(1400, 700), view.minimumSize()}) {
         view.resize(size);
+        ASSERT_EQ(view.size(), size);
         const QRect area(0, 28, size.width(), size.height() - 28);
         EXPECT_EQ(view.curveDialog()->geometry(), area);
         EXPECT_EQ(view.gridDialog()->geometry(), area);

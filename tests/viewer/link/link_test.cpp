@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
+#include <unistd.h>
 #include <thread>
 
 namespace qm::viewer {
@@ -374,6 +376,40 @@ TEST(Link, ProducerSideMutexMissingStillDeliversRecords)
     }
     ASSERT_TRUE(f.WaitForEvents(3));
     EXPECT_EQ(f.Events(), (std::vector<std::string>(3, "figures")));
+}
+
+// Each record goes to the one viewer that copies it out, so a second viewer
+// on the same producer would take part of the stream from the first.
+TEST(Link, ASecondViewerIsTurnedAwayAndTakesNothing)
+{
+    LinkFixture first;
+    ASSERT_TRUE(first.app.OpenLink());
+    platform::SystemClock clock;
+    CENOBApp second(clock, LinkNames::WithPrefix(first.producer.prefix()), FastTimings());
+    test::RecordingSink secondSink;
+    second.mainView().Attach(&secondSink);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(second.OpenLink());
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(second.otherViewer(), std::optional<pid_t>(::getpid()));
+    EXPECT_NE(said.find("another ENOB (process " + std::to_string(::getpid()) + ")"), std::string::npos) << said;
+    EXPECT_EQ(second.runningThreadCount(), 0);
+    EXPECT_EQ(second.ExitInstance(), 1);
+
+    constexpr int kRecords = 50;
+    for (int i = 0; i < kRecords; ++i)
+        ASSERT_TRUE(first.producer.Send(FiguresRecord(i), 2s));
+    ASSERT_TRUE(first.WaitForEvents(kRecords));
+    EXPECT_EQ(first.Events().size(), static_cast<std::size_t>(kRecords));
+    EXPECT_TRUE(secondSink.Read<bool>([&] { return secondSink.events.empty(); }));
+
+    // Once the first has closed, the link is free for another.
+    first.app.CloseLink();
+    EXPECT_TRUE(second.OpenLink());
+    EXPECT_FALSE(second.otherViewer());
+    second.CloseLink();
+    second.mainView().Detach(&secondSink);
+    EXPECT_EQ(second.ExitInstance(), 0);
 }
 
 TEST(EnobApp, InitInstanceRunsTheDialogAndLeavesTheLinkClosed)

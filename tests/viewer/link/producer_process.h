@@ -1,28 +1,32 @@
 #pragma once
-// The substitute producer program in a process of its own, as a user runs
-// it, for tests that end it the hard way. It is killed with the test
-// process if that dies first, and objects it leaves behind are removed.
+// The link's programs in processes of their own, as a user runs them, for
+// tests that end them the hard way or run two of them at once: the
+// substitute producer, and ENOB itself on the offscreen platform. A child is
+// killed with the test process if that dies first, and objects a killed
+// producer leaves behind are removed.
 #include "tests/viewer/link/raw_producer.h"
 
 #include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace qm::test {
 
-class ProducerProcess {
+class ChildProcess {
 public:
-    // Starts `program` with --prefix and `args`; every object name gets a prefix of its own.
-    ProducerProcess(const std::string& program, std::vector<std::string> args) : prefix_(UniqueLinkPrefix())
+    // Starts `args` (the program first) with `env` added to this process's
+    // environment; what it prints, on either stream, can be read back.
+    ChildProcess(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env = {})
     {
-        args.insert(args.begin(), {program, "--prefix", prefix_});
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -37,7 +41,10 @@ public:
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent)
                 ::_exit(127);
+            for (const auto& [name, value] : env)
+                ::setenv(name.c_str(), value.c_str(), 1);
             ::dup2(out[1], STDOUT_FILENO);
+            ::dup2(out[1], STDERR_FILENO);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
@@ -45,40 +52,40 @@ public:
         output_ = out[0];
     }
 
-    ~ProducerProcess()
+    ~ChildProcess()
     {
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        Kill();
         if (output_ >= 0)
             ::close(output_);
-        RemoveLinkObjects(prefix_); // what a killed producer leaves behind
     }
 
-    ProducerProcess(const ProducerProcess&) = delete;
-    ProducerProcess& operator=(const ProducerProcess&) = delete;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
 
-    const std::string& prefix() const { return prefix_; }
     pid_t pid() const { return pid_; }
 
-    // Reads what it prints until it says it has made its objects.
-    bool WaitReady(std::chrono::milliseconds bound = std::chrono::seconds(30))
+    // Reads what it prints until `text` has appeared (or it ended, or the bound passed).
+    bool WaitOutput(const std::string& text, std::chrono::milliseconds bound = std::chrono::seconds(30))
     {
         const auto deadline = std::chrono::steady_clock::now() + bound;
-        std::string seen;
-        while (pid_ > 0 && seen.find("ready") == std::string::npos) {
+        while (pid_ > 0 && seen_.find(text) == std::string::npos) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd p {output_, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
                 return false;
-            char chunk[256];
-            const ssize_t n = ::read(output_, chunk, sizeof chunk);
-            if (n <= 0)
+            if (!ReadSome())
                 return false;
-            seen.append(chunk, static_cast<std::size_t>(n));
         }
         return pid_ > 0;
+    }
+
+    // Everything it printed so far (all of it once it has ended).
+    const std::string& output()
+    {
+        pollfd p {output_, POLLIN, 0};
+        while (output_ >= 0 && ::poll(&p, 1, 0) > 0 && ReadSome()) {
+        }
+        return seen_;
     }
 
     void Signal(int number) { ::kill(pid_, number); }
@@ -95,18 +102,99 @@ public:
         return rc == 0;
     }
 
-    // Collects the ended process.
-    void Reap()
+    // Collects the ended process; its wait status, or nothing when it was
+    // collected before.
+    std::optional<int> Reap()
     {
-        if (pid_ > 0 && !reaped_ && ::waitpid(pid_, nullptr, 0) == pid_)
+        int status = 0;
+        if (pid_ > 0 && !reaped_ && ::waitpid(pid_, &status, 0) == pid_) {
             reaped_ = true;
+            return status;
+        }
+        return std::nullopt;
+    }
+
+    // Waits for the end within `bound` (killing it after that); its wait status.
+    std::optional<int> WaitExit(std::chrono::milliseconds bound = std::chrono::seconds(30))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        siginfo_t info {};
+        while (std::chrono::steady_clock::now() < deadline) {
+            info.si_pid = 0;
+            if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | WNOHANG) == 0 && info.si_pid != 0)
+                return Reap();
+            output(); // a child that prints much must not block on a full pipe
+            ::usleep(10000);
+        }
+        ::kill(pid_, SIGKILL);
+        Reap();
+        return std::nullopt;
+    }
+
+protected:
+    // Ends it outright, unless it was collected already.
+    void Kill()
+    {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            Reap();
+        }
     }
 
 private:
-    std::string prefix_;
+    bool ReadSome()
+    {
+        char chunk[256];
+        const ssize_t n = ::read(output_, chunk, sizeof chunk);
+        if (n <= 0)
+            return false;
+        seen_.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+
     pid_t pid_ = -1;
     int output_ = -1;
     bool reaped_ = false;
+    std::string seen_;
+};
+
+// The substitute producer program, on names of its own.
+class ProducerProcess : public ChildProcess {
+public:
+    // Starts `program` with --prefix and `args`.
+    ProducerProcess(const std::string& program, std::vector<std::string> args, std::string prefix = UniqueLinkPrefix())
+        : ChildProcess(WithPrefix(program, std::move(args), prefix)), prefix_(std::move(prefix))
+    {
+    }
+    ~ProducerProcess()
+    {
+        Kill();
+        RemoveLinkObjects(prefix_); // what a killed producer leaves behind
+    }
+
+    const std::string& prefix() const { return prefix_; }
+
+    // Reads what it prints until it says it has made its objects.
+    bool WaitReady(std::chrono::milliseconds bound = std::chrono::seconds(30)) { return WaitOutput("ready", bound); }
+
+private:
+    static std::vector<std::string> WithPrefix(const std::string& program, std::vector<std::string> args,
+        const std::string& prefix)
+    {
+        args.insert(args.begin(), {program, "--prefix", prefix});
+        return args;
+    }
+
+    std::string prefix_;
+};
+
+// The viewer program on the offscreen platform, on the objects of `prefix`.
+class ViewerProcess : public ChildProcess {
+public:
+    ViewerProcess(const std::string& program, const std::string& prefix)
+        : ChildProcess({program}, {{"QT_QPA_PLATFORM", "offscreen"}, {"ENOB_LINK_PREFIX", prefix}})
+    {
+    }
 };
 
 } // namespace qm::test

@@ -3,16 +3,30 @@
 #include "viewer/link/producer_watch.h"
 
 #include "tests/viewer/link/producer_process.h"
+#include "tests/viewer/link/wait_for.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace qm::viewer {
 namespace {
+
+std::optional<ObjectId> ObjectOf(const std::string& mappingName)
+{
+    struct stat st {};
+    if (::stat(("/dev/shm/" + mappingName).c_str(), &st) != 0)
+        return std::nullopt;
+    return ObjectId {st.st_dev, st.st_ino};
+}
 
 TEST(ProducerWatch, AProducerThatEndsIsGoneWhetherItsObjectsStayOrNot)
 {
@@ -45,32 +59,57 @@ TEST(ProducerWatch, AProducerThatEndsIsGoneWhetherItsObjectsStayOrNot)
     }
 }
 
-TEST(ProducerWatch, AnotherViewerOnTheSameObjectsIsNoProducer)
+// A viewer is told by the lock it holds on the link, not by its program
+// file: an installed copy of ENOB runs another file than this test, and a
+// fork of this test runs the same one.
+TEST(ProducerWatch, AViewerOnTheSameObjectsIsNoProducer)
 {
-    test::ProducerProcess producer(QM_ENOB_PRODUCER, {"--seconds", "1000"});
-    ASSERT_TRUE(producer.WaitReady());
-    const LinkNames names = LinkNames::WithPrefix(producer.prefix());
-    const auto mapping = SharedMapping::Open(names.pcmMapping);
-    ASSERT_TRUE(mapping);
-    // A second copy of this program with the objects mapped: a fork runs
-    // the same program file and keeps the mapping.
-    const pid_t parent = ::getpid();
-    const pid_t viewer = ::fork();
-    if (viewer == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() == parent)
-            ::pause();
-        ::_exit(0);
+    for (const bool installedCopy : {true, false}) {
+        SCOPED_TRACE(installedCopy ? "the ENOB program" : "a fork of this program holding a viewer's lock");
+        test::ProducerProcess producer(QM_ENOB_PRODUCER, {"--seconds", "1000"});
+        ASSERT_TRUE(producer.WaitReady());
+        const LinkNames names = LinkNames::WithPrefix(producer.prefix());
+        std::optional<test::ViewerProcess> enob;
+        pid_t viewer = -1;
+        if (installedCopy) {
+            enob.emplace(QM_ENOB, producer.prefix());
+            // It took the run start: its objects are open and mapped.
+            ASSERT_TRUE(producer.WaitOutput("viewer connected")) << enob->output();
+            viewer = enob->pid();
+        } else {
+            const std::string posix = PosixObjectName(names.pcmMapping);
+            const pid_t parent = ::getpid();
+            viewer = ::fork();
+            if (viewer == 0) {
+                // System calls only: takes the lock and maps the object as a viewer does.
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                const int fd = ::shm_open(posix.c_str(), O_RDONLY, 0);
+                if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0
+                    || ::mmap(nullptr, 12, PROT_READ, MAP_SHARED, fd, 0) == MAP_FAILED)
+                    ::_exit(1);
+                if (::getppid() == parent)
+                    ::pause();
+                ::_exit(0);
+            }
+            ASSERT_GT(viewer, 0);
+            ASSERT_TRUE(test::WaitFor([&] { return ViewerHolding(*ObjectOf(names.pcmMapping)) == viewer; }));
+        }
+        auto watch = ProducerWatch::Capture(names);
+        ASSERT_TRUE(watch);
+        EXPECT_EQ(watch->holders(), std::vector<pid_t> {producer.pid()});
+        producer.Signal(SIGKILL);
+        ASSERT_TRUE(producer.WaitEnded());
+        EXPECT_TRUE(watch->Gone());
+        if (enob) {
+            enob->Signal(SIGTERM);
+            const auto status = enob->WaitExit();
+            ASSERT_TRUE(status);
+            EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+        } else {
+            ::kill(viewer, SIGKILL);
+            ::waitpid(viewer, nullptr, 0);
+        }
     }
-    ASSERT_GT(viewer, 0);
-    auto watch = ProducerWatch::Capture(names);
-    ASSERT_TRUE(watch);
-    EXPECT_EQ(watch->holders(), std::vector<pid_t> {producer.pid()});
-    producer.Signal(SIGKILL);
-    ASSERT_TRUE(producer.WaitEnded());
-    EXPECT_TRUE(watch->Gone());
-    ::kill(viewer, SIGKILL);
-    ::waitpid(viewer, nullptr, 0);
 }
 
 TEST(ProducerWatch, AProducerInThisProcessIsWatchedByItsNamesAlone)
