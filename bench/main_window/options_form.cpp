@@ -125,6 +125,9 @@ TOption::TOption(BenchContext& context, BenchForms& forms, QWidget* parent)
     instrumentRow(OptionalGroup::Fluke, Label8, FlukeCOM, FlukeSelect);
     instrumentRow(OptionalGroup::Power, Label13, PowerCOM, PowerSelect);
     instrumentRow(OptionalGroup::Chamber, Label6, ChamberCOM, ChamberSelect);
+    instruments_[kFlukeRow] = {FlukeCOM, "Fluke", &PortProbes::SelectFluke, 0};
+    instruments_[kPowerRow] = {PowerCOM, "power supply", &PortProbes::SelectPower, 0};
+    instruments_[kChamberRow] = {ChamberCOM, "chamber", &PortProbes::SelectChamber, 0};
 
     BtClose = Button(this, "BtClose", QStringLiteral("關閉"));
     layout->addRow(BtClose);
@@ -134,6 +137,9 @@ TOption::TOption(BenchContext& context, BenchForms& forms, QWidget* parent)
     connect(TXCOM, &QComboBox::activated, this, &TOption::TXCOMChange);
     connect(TXBaud, &QComboBox::activated, this, &TOption::TXBaudChange);
     connect(TXParity, &QComboBox::activated, this, &TOption::TXParityChange);
+    connect(FlukeCOM, &QComboBox::activated, this, &TOption::FlukeCOMChange);
+    connect(PowerCOM, &QComboBox::activated, this, &TOption::PowerCOMChange);
+    connect(ChamberCOM, &QComboBox::activated, this, &TOption::ChamberCOMChange);
     connect(FlukeSelect, &QPushButton::clicked, this, &TOption::FlukeSelectClick);
     connect(PowerSelect, &QPushButton::clicked, this, &TOption::PowerSelectClick);
     connect(ChamberSelect, &QPushButton::clicked, this, &TOption::ChamberSelectClick);
@@ -290,28 +296,41 @@ void TOption::TXParityChange()
     TXCOMChange();
 }
 
-void TOption::FlukeSelectClick()
+void TOption::FlukeCOMChange() { choosePort(instruments_[kFlukeRow]); }
+void TOption::PowerCOMChange() { choosePort(instruments_[kPowerRow]); }
+void TOption::ChamberCOMChange() { choosePort(instruments_[kChamberRow]); }
+
+void TOption::choosePort(InstrumentRow& row)
 {
-    probe("Fluke", FlukeCOM->currentIndex(), &PortProbes::SelectFluke);
+    // The choice opens nothing, but while a run uses the instrument its row
+    // keeps showing the port in force, as the chip link's lists do.
+    const LinkTurn turn = context_.state.Busy.take();
+    if (!turn) {
+        platform::setCurrentIndexQuietly(row.list, row.shown);
+        return;
+    }
+    row.shown = row.list->currentIndex();
 }
 
-void TOption::PowerSelectClick()
-{
-    probe("power supply", PowerCOM->currentIndex(), &PortProbes::SelectPower);
-}
+void TOption::FlukeSelectClick() { probe(instruments_[kFlukeRow]); }
+void TOption::PowerSelectClick() { probe(instruments_[kPowerRow]); }
+void TOption::ChamberSelectClick() { probe(instruments_[kChamberRow]); }
 
-void TOption::ChamberSelectClick()
+void TOption::probe(InstrumentRow& row)
 {
-    probe("chamber", ChamberCOM->currentIndex(), &PortProbes::SelectChamber);
-}
-
-void TOption::probe(const std::string& instrument, int comIndex, PortReport (PortProbes::*select)(int))
-{
+    // A probe closes and reopens the instrument's port and talks through the
+    // serial scratch the run's instrument commands use: it waits until the
+    // link is free, and holds it to its end.
+    const LinkTurn turn = context_.state.Busy.take();
+    if (!turn)
+        return;
+    const int comIndex = row.list->currentIndex();
+    row.shown = comIndex;
     PortReport report;
     {
         // A port where nothing answers holds the windows for seconds.
-        const BusyCue cue(context_, 1, "Looking for the " + instrument + " on " + PortNameOfIndex(comIndex) + " ...");
-        report = ((*probes_).*select)(comIndex);
+        const BusyCue cue(context_, 1, "Looking for the " + row.instrument + " on " + PortNameOfIndex(comIndex) + " ...");
+        report = ((*probes_).*row.select)(comIndex);
     }
     tell(report); // its box comes with the normal cursor
 }

@@ -13,6 +13,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -60,9 +61,16 @@ public:
     void TXCOMChange();
     void TXBaudChange();
     void TXParityChange();
-    // The instrument probes on the port chosen in the instrument's list (a
-    // change of that list alone opens nothing); status panel 1 tells, a port that opened but
-    // did not identify also gets a message box.
+    // The instrument lists' change handlers: the choice is what the row's
+    // "Select" opens next; the list alone opens nothing. Refused (and the
+    // list put back) while the link is in use.
+    void FlukeCOMChange();
+    void PowerCOMChange();
+    void ChamberCOMChange();
+    // The instrument probes on the port chosen in the instrument's list;
+    // status panel 1 tells, a port that opened but did not identify also
+    // gets a message box. Refused while the link is in use: the instrument's
+    // port is left as it is.
     void FlukeSelectClick();
     void PowerSelectClick();
     void ChamberSelectClick();
@@ -109,9 +117,20 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // One instrument's port list, its probe, and the item the list shows as
+    // chosen.
+    struct InstrumentRow {
+        QComboBox* list = nullptr;
+        std::string instrument;
+        PortReport (PortProbes::*select)(int) = nullptr;
+        int shown = 0;
+    };
+    enum InstrumentRowIndex { kFlukeRow, kPowerRow, kChamberRow, kInstrumentRowCount };
+
     void tell(const PortReport& report);
+    void choosePort(InstrumentRow& row);
     // Runs one instrument probe with the wait shown.
-    void probe(const std::string& instrument, int comIndex, PortReport (PortProbes::*select)(int));
+    void probe(InstrumentRow& row);
     void useQm7200Link();
     // Notes what the port, baud and parity lists show as in force.
     void notePortLists();
@@ -123,6 +142,7 @@ private:
     ChipLoadResult lastLoad_;
     bool linkListsFixed_ = false; // by an applied settings file
     std::array<int, 3> shownPort_{}; // TXCOM, TXBaud, TXParity
+    std::array<InstrumentRow, kInstrumentRowCount> instruments_;
 };
 
 } // namespace qm::bench

@@ -226,11 +226,14 @@ protected:
         option.UsePortProbes(std::make_unique<SimPortProbes>(app->context(), ports));
         option.FlukeCOM->setCurrentIndex(kFlukeCom - 1);
         option.FlukeSelect->click();
-        option.PowerCOM->setCurrentIndex(kPowerCom - 1);
-        option.PowerSelect->click();
+        if (selectPowerSupply) {
+            option.PowerCOM->setCurrentIndex(kPowerCom - 1);
+            option.PowerSelect->click();
+        }
         option.ChamberCOM->setCurrentIndex(kChamberCom - 1);
         option.ChamberSelect->click();
-        ASSERT_TRUE(state().FlukePort.Opened && state().PowerPort.Opened && state().ChamberPort.Opened);
+        ASSERT_TRUE(state().FlukePort.Opened && state().PowerPort.Opened == selectPowerSupply
+            && state().ChamberPort.Opened);
         calibrator.lines.clear();
         power.commands.clear();
         chamber.inner.frames.clear();
@@ -354,6 +357,8 @@ protected:
     std::unique_ptr<BenchApplication> app;
     // Cleared (before SetUp) by tests that run the real analysis form.
     bool scriptAnalysis = true;
+    // Cleared (before SetUp) by tests whose user never selects the supply.
+    bool selectPowerSupply = true;
     ScriptedAnalysis* analysis = nullptr;
     int messagesBefore = 0;
 };

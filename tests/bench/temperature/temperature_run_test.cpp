@@ -6,6 +6,8 @@
 #include "tests/bench/temperature/result_file_titles.h"
 #include "tests/bench/temperature/temperature_run_fixture.h"
 
+#include <QTimer>
+
 #include <cstdio>
 #include <fstream>
 
@@ -422,6 +424,111 @@ TEST_F(TemperatureRunTest, RunChoicesChangedDuringARunApplyFromTheirNextUse)
     EXPECT_FALSE(exists("TEMP/QmTMP-5.CSV"));
     EXPECT_EQ(file("QmTEMPB.CSV"), wideSummaryFile());
     EXPECT_TRUE(exists("QmTEMPBryMen.CSV"));
+    expectClosed();
+}
+
+// A run whose user never selected the power supply.
+class RunWithoutPowerSupplyTest : public TemperatureRunTest {
+protected:
+    RunWithoutPowerSupplyTest() { selectPowerSupply = false; }
+};
+
+// In the chamber run's first wait the user opens "Option" -> "Setup" and, in
+// every instrument row, chooses another port and presses "Select": each is
+// refused while the run holds the link, the row shows what it showed, the
+// instrument's port record is left as the run found it (the supply is not
+// opened under the run, on the port where it would answer) and the run's
+// commands and files are those of a run nobody touched.
+TEST_F(RunWithoutPowerSupplyTest, InstrumentPortChoicesAndSelectsDuringTheRunAreRefused)
+{
+    chamber.readings[250] = {250};
+    chamber.readings[350] = {350};
+    TOption& option = *app->forms().Option;
+    struct Row {
+        const char* what;
+        QComboBox* list;
+        QPushButton* select;
+        DevcRS232& record;
+        int otherCom;
+    };
+    const Row rows[] = {
+        {"calibrator", option.FlukeCOM, option.FlukeSelect, state().FlukePort, kPowerCom},
+        {"power supply", option.PowerCOM, option.PowerSelect, state().PowerPort, kPowerCom},
+        {"chamber", option.ChamberCOM, option.ChamberSelect, state().ChamberPort, kFlukeCom},
+    };
+    struct Port {
+        const platform::SerialPort* port;
+        std::intptr_t handle;
+        bool opened;
+        std::string name;
+        bool operator==(const Port&) const = default;
+    };
+    const auto portOf = [](const DevcRS232& r) { return Port{r.Port.get(), r.Handle, r.Opened, r.PortName}; };
+    struct Seen {
+        int shownBefore = -1;
+        Port before;
+        std::string choiceSaid, selectSaid;
+        int shownAfterChoice = -1, shownAfterSelect = -1;
+        std::string progressBefore, progressAfter;
+        Port after;
+    };
+    std::vector<Seen> seen;
+    bool opened = false;
+    pump.handler = [&] {
+        if (opened || !tmp().Run().Running())
+            return;
+        opened = true;
+        QTimer::singleShot(0, &option, [&] {
+            TMainPanel& panel = app->mainPanel();
+            for (const Row& row : rows) {
+                Seen s;
+                s.shownBefore = row.list->currentIndex();
+                s.before = portOf(row.record);
+                s.progressBefore = panel.statusText(1);
+                panel.setStatusText(0, "");
+                row.list->setCurrentIndex(row.otherCom - 1);
+                emit row.list->activated(row.otherCom - 1);
+                s.choiceSaid = panel.statusText(0);
+                s.shownAfterChoice = row.list->currentIndex();
+                panel.setStatusText(0, "");
+                row.select->click();
+                s.selectSaid = panel.statusText(0);
+                s.shownAfterSelect = row.list->currentIndex();
+                s.progressAfter = panel.statusText(1);
+                s.after = portOf(row.record);
+                seen.push_back(s);
+            }
+            option.BtClose->click();
+        });
+        menu("SMenu_Option")->trigger();
+    };
+
+    tmp().TBg->click();
+
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(seen.size(), std::size(rows));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(rows[i].what);
+        const Seen& s = seen[i];
+        EXPECT_EQ(s.choiceSaid, kStatusLinkBusy);
+        EXPECT_EQ(s.selectSaid, kStatusLinkBusy);
+        EXPECT_EQ(s.shownAfterChoice, s.shownBefore);
+        EXPECT_EQ(s.shownAfterSelect, s.shownBefore);
+        EXPECT_EQ(s.progressAfter, s.progressBefore) << "the run's panel is its own";
+        EXPECT_TRUE(s.after == s.before);
+        EXPECT_TRUE(portOf(rows[i].record) == s.before) << "the port the run found is the port it ended on";
+    }
+    EXPECT_FALSE(state().PowerPort.Opened);
+    EXPECT_TRUE(power.commands.empty()) << "nothing reached the supply nobody selected";
+    EXPECT_EQ(chamber.commandFrames(),
+        (std::vector<std::string>{"01WSD,02,0102,00FA,0000", "01WSD,02,0106,0000,0032", "01WSD,01,0200,0000",
+            "01WSD,01,0101,0001", "01WSD,02,0102,015E,0000", "01WSD,02,0106,0000,0032", "01WSD,01,0101,0004"}));
+    EXPECT_EQ(calibrator.lines, repeated(kCalibratorRow, 2, {"STBY"}));
+    EXPECT_EQ(analysis->captures, 6);
+    EXPECT_EQ(file("QmTEMPA.CSV"), runFile(capturedFigures()));
+    EXPECT_EQ(file("QmTEMPB.CSV"), summaryFile(capturedFigures()));
+    EXPECT_TRUE(newMessages().empty());
+    EXPECT_EQ(app->mainPanel().statusText(1), "T-Begin finished: 2 temperatures, 3 steps");
     expectClosed();
 }
 
