@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,25 @@ protected:
             act();
         };
         return acted;
+    }
+
+    // At the run's first event pump the user opens "Option" -> "Setup", does
+    // `act` there and closes it. Tells, after the run, whether the moment came.
+    std::shared_ptr<bool> inSetupAtFirstWait(std::function<void()> act)
+    {
+        auto opened = std::make_shared<bool>(false);
+        pump.handler = [this, opened, act = std::move(act)] {
+            if (*opened || !tmp().Run().Running())
+                return;
+            *opened = true;
+            TOption& option = *app->forms().Option;
+            QTimer::singleShot(0, &option, [&option, act] {
+                act();
+                option.BtClose->click();
+            });
+            menu("SMenu_Option")->trigger();
+        };
+        return opened;
     }
 
     BenchState& state() { return app->context().state; }

@@ -9,7 +9,6 @@
 #include "tests/bench/temperature/temperature_run_fixture.h"
 
 #include <QComboBox>
-#include <QTimer>
 
 namespace qm::bench::testing_support {
 namespace {
@@ -164,26 +163,18 @@ TEST_F(RealAnalysisRunTest, LinkChangesDuringTheRunsFirstWaitAreRefused)
     };
     std::vector<std::string> said;
     std::vector<int> shown;
-    bool opened = false;
-    pump.handler = [&] {
-        if (opened)
-            return;
-        opened = true;
-        QTimer::singleShot(0, &option, [&] {
-            for (const Change& change : changes) {
-                app->mainPanel().setStatusText(0, "");
-                choose(change.list, change.index);
-                said.push_back(app->mainPanel().statusText(0));
-                shown.push_back(change.list->currentIndex());
-            }
-            option.BtClose->click();
-        });
-        menu("SMenu_Option")->trigger();
-    };
+    const auto opened = inSetupAtFirstWait([&] {
+        for (const Change& change : changes) {
+            app->mainPanel().setStatusText(0, "");
+            choose(change.list, change.index);
+            said.push_back(app->mainPanel().statusText(0));
+            shown.push_back(change.list->currentIndex());
+        }
+    });
 
     tmp().TTest->click();
 
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(*opened);
     ASSERT_EQ(said.size(), std::size(changes));
     for (std::size_t i = 0; i < said.size(); ++i) {
         SCOPED_TRACE(changes[i].what);

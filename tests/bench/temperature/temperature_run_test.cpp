@@ -6,8 +6,6 @@
 #include "tests/bench/temperature/result_file_titles.h"
 #include "tests/bench/temperature/temperature_run_fixture.h"
 
-#include <QTimer>
-
 #include <cstdio>
 #include <fstream>
 
@@ -473,39 +471,31 @@ TEST_F(RunWithoutPowerSupplyTest, InstrumentPortChoicesAndSelectsDuringTheRunAre
         Port after;
     };
     std::vector<Seen> seen;
-    bool opened = false;
-    pump.handler = [&] {
-        if (opened || !tmp().Run().Running())
-            return;
-        opened = true;
-        QTimer::singleShot(0, &option, [&] {
-            TMainPanel& panel = app->mainPanel();
-            for (const Row& row : rows) {
-                Seen s;
-                s.shownBefore = row.list->currentIndex();
-                s.before = portOf(row.record);
-                s.progressBefore = panel.statusText(1);
-                panel.setStatusText(0, "");
-                row.list->setCurrentIndex(row.otherCom - 1);
-                emit row.list->activated(row.otherCom - 1);
-                s.choiceSaid = panel.statusText(0);
-                s.shownAfterChoice = row.list->currentIndex();
-                panel.setStatusText(0, "");
-                row.select->click();
-                s.selectSaid = panel.statusText(0);
-                s.shownAfterSelect = row.list->currentIndex();
-                s.progressAfter = panel.statusText(1);
-                s.after = portOf(row.record);
-                seen.push_back(s);
-            }
-            option.BtClose->click();
-        });
-        menu("SMenu_Option")->trigger();
-    };
+    const auto opened = inSetupAtFirstWait([&] {
+        TMainPanel& panel = app->mainPanel();
+        for (const Row& row : rows) {
+            Seen s;
+            s.shownBefore = row.list->currentIndex();
+            s.before = portOf(row.record);
+            s.progressBefore = panel.statusText(1);
+            panel.setStatusText(0, "");
+            row.list->setCurrentIndex(row.otherCom - 1);
+            emit row.list->activated(row.otherCom - 1);
+            s.choiceSaid = panel.statusText(0);
+            s.shownAfterChoice = row.list->currentIndex();
+            panel.setStatusText(0, "");
+            row.select->click();
+            s.selectSaid = panel.statusText(0);
+            s.shownAfterSelect = row.list->currentIndex();
+            s.progressAfter = panel.statusText(1);
+            s.after = portOf(row.record);
+            seen.push_back(s);
+        }
+    });
 
     tmp().TBg->click();
 
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(*opened);
     ASSERT_EQ(seen.size(), std::size(rows));
     for (std::size_t i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE(rows[i].what);
