@@ -329,7 +329,8 @@ void TOption::probe(InstrumentRow& row)
     PortReport report;
     {
         // A port where nothing answers holds the windows for seconds.
-        const BusyCue cue(context_, 1, "Looking for the " + row.instrument + " on " + PortNameOfIndex(comIndex) + " ...");
+        const BusyCue cue(
+            context_, 1, "Looking for the " + row.instrument + " on " + PortNameOfIndex(comIndex) + " ...");
         report = ((*probes_).*row.select)(comIndex);
     }
     tell(report); // its box comes with the normal cursor
