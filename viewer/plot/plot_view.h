@@ -48,7 +48,8 @@ public:
     // Data. A value that moves a range bound rescales at once but maps the
     // stored points again only when they are next needed (a paint, or any
     // other operation), so a range that keeps widening costs one remap per
-    // frame instead of one per point.
+    // frame instead of one per point; appended points too are mapped when
+    // first needed, so a plot that is not shown maps none.
     void AddPoint(std::uint32_t time, float value);
     // The same as AddPoint for each sample in turn, with the work that only
     // the last sample's result needs done once.
@@ -87,7 +88,11 @@ public:
     // SetClientSize recomputes the scales and maps every point again.
     void SetClientSize(int width, int height);
     void SetDpi(int dpiX, int dpiY);
-    void SetTimeStrip(bool on) { timeStrip_ = on; }
+    void SetTimeStrip(bool on)
+    {
+        MapWaitingAppends(); // they are mapped as the strip was when they came
+        timeStrip_ = on;
+    }
     // Where the last paint put the axis crossing; the area zoom needs it.
     void SetOrigin(int ox, int oy)
     {
@@ -126,7 +131,13 @@ public:
     double TickValueX(int i) const;
     double TickValueY(int i, int quarterSteps) const;
 
-    const PlotPoints& points() const { return points_; }
+    // The stored points, every one mapped (those that waited are mapped
+    // here: a read needs the same serialising as a change).
+    const PlotPoints& points() const
+    {
+        MapWaitingAppends();
+        return points_;
+    }
     // Changes whenever stored points may have been mapped again, the scales
     // recomputed or the ring emptied or cropped; appends alone leave it.
     std::uint64_t mappingEpoch() const { return mappingEpoch_; }
@@ -216,7 +227,14 @@ private:
         std::uint32_t panDt = 0;
     };
     void EndStretch(std::size_t n, const Stretch& s, Appending& batch);
+    // Hands the batch's stored points over to MapWaitingAppends.
     void MapAppended(Appending& batch);
+    // Maps the appended points that wait (the newest ones), as they would
+    // have been mapped when they came: with the scales in force, a point
+    // below the plot on its bottom edge with the time strip. Whatever may
+    // change the scales, the strip, the ring's indices, or reads a pixel,
+    // has them mapped first; a plot that is never drawn never maps them.
+    void MapWaitingAppends() const;
     void ApplyPanFollow(Appending& batch);
     // The value axis' share of the scale computation, which depends on the
     // geometry only: plot height and the factor that fits the range to whole
@@ -232,7 +250,7 @@ private:
     void MapPoint(std::uint32_t i);
     // Maps `count` slots from `from` on, wrapping at the ring's end; with
     // `clampBelow` a point below the plot maps to its bottom edge.
-    void MapSlots(std::uint32_t from, std::uint32_t count, bool clampBelow);
+    void MapSlots(std::uint32_t from, std::uint32_t count, bool clampBelow) const;
     void MapAll();
     // Maps `count` points from `from` on, in ring order.
     void MapRange(std::uint32_t from, std::uint32_t count);
@@ -248,7 +266,10 @@ private:
     int PlotWidth() const;
     int PlotHeight() const;
 
-    PlotPoints points_;
+    // Mutable for the pixels of appended points, filled in when first needed.
+    mutable PlotPoints points_;
+    // The newest this many stored points wait to be mapped (a ring at most).
+    mutable std::uint32_t appendsWaiting_ = 0;
 
     std::int32_t xmin_ = 0, xmax_ = 350, ymin_ = 0, ymax_ = 500;
     double xscale_ = 0.7, yscale_ = 1.0;
