@@ -38,6 +38,13 @@ void MainViewSlot::OnLiveSamples(int channel, std::span<const LiveSample> sample
     Forward([&](LinkSink& v) { v.OnLiveSamples(channel, samples); });
 }
 
+LiveSample* MainViewSlot::ReserveLiveSamples(int channel, std::size_t count)
+{
+    if (!batchLock_.owns_lock() || !view_)
+        return nullptr;
+    return view_->ReserveLiveSamples(channel, count);
+}
+
 void MainViewSlot::OnBatchBegin()
 {
     if (batchLock_.owns_lock())

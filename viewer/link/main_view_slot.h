@@ -18,6 +18,9 @@ public:
 
     void OnLiveSample(std::int32_t value, std::int32_t time, int channel) override;
     void OnLiveSamples(int channel, std::span<const LiveSample> samples) override;
+    // Inside a batch only: the room stays the view's until the batch ends,
+    // and the view cannot be detached before then.
+    LiveSample* ReserveLiveSamples(int channel, std::size_t count) override;
     void OnBatchBegin() override;
     void OnBatchEnd() override;
     void OnRunStart(std::uint8_t speedClass) override;

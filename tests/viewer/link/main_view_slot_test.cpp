@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace qm::viewer {
 namespace {
@@ -24,6 +25,12 @@ public:
     void OnRunEnd() override { Note(); }
     void SetFigures(const EnobFigures&) override { Note(); }
     std::uint32_t WindowHandle() const override { return 77; }
+    LiveSample* ReserveLiveSamples(int, std::size_t count) override
+    {
+        room.resize(count);
+        return room.data();
+    }
+    std::vector<LiveSample> room;
 
     std::atomic<bool> detached {false};
     std::atomic<int> calls {0};
@@ -46,7 +53,12 @@ TEST(MainViewSlot, CallsInsideABatchReachTheViewAndTheWindowHandleIsAnswered)
     WatchedView view;
     slot.Attach(&view);
     const LiveSample sample {5, 10};
+    // Room for a flush only inside a batch, which keeps the view attached
+    // until the flush is written.
+    EXPECT_EQ(slot.ReserveLiveSamples(0, 4), nullptr);
     slot.OnBatchBegin();
+    const LiveSample* room = slot.ReserveLiveSamples(0, 4);
+    EXPECT_EQ(room, view.room.data());
     slot.OnLiveSamples(0, std::span(&sample, 1));
     slot.OnRunEnd();
     EXPECT_EQ(slot.WindowHandle(), 77u); // asked while the batch holds the slot
