@@ -176,8 +176,9 @@ private:
     };
     void Append(std::uint32_t time, float value, Appending& batch);
     // Appends the first samples that move no bound; returns how many. What
-    // Append does for each, with the ring's indices kept in registers and
-    // the stretch mapped in one go at the end, with the scales in force (as
+    // Append does for each, in passes over the stretch: how far it goes, the
+    // pan its last sample past the x range asks for, then the stores, with
+    // the stretch left to be mapped with the scales in force (as
     // MapAppended would). Stops before the first sample that needs more
     // (and at once while a minimum of 0 counts as unset).
     template <typename Sample>
@@ -189,28 +190,44 @@ private:
             return 0;
         const std::size_t most = BeginStretch(samples.size(), batch);
         const auto xmax = static_cast<std::uint32_t>(xmax_);
+        constexpr std::uint32_t cap = PlotPoints::kCapacity;
         std::uint32_t* time = points_.timeData();
         std::int32_t* value = points_.valueData();
         const std::uint32_t read = points_.readIndex;
-        // Locals, so that they stay in registers while the loop stores.
-        std::uint32_t write = points_.writeIndex, last = points_.lastIndex;
-        bool panPending = false;
-        std::uint32_t panDt = 0;
+        const std::uint32_t first = points_.writeIndex;
+        // How many lie between the bounds: a new bound, or not a number,
+        // ends the stretch.
         std::size_t n = 0;
-        for (; n < most; ++n) {
-            const auto t = static_cast<std::uint32_t>(samples[n].time);
-            const Value v = samples[n].value;
-            if (!(v >= low && v <= high))
-                break; // a new bound, or not a number
-            if (t > xmax) {
-                panPending = true;
-                panDt = t - time[read]; // the newest time there, even once the ring has wrapped onto it
-            }
-            time[write] = t;
-            value[write] = static_cast<std::int32_t>(v);
-            last = write;
-            write = PlotPoints::Next(write);
+        while (n < most && samples[n].value >= low && samples[n].value <= high)
+            ++n;
+        // The pan follows the last sample past the x range, measured from
+        // the time at the read index as it is when that sample comes: a
+        // sample of the stretch before it may have been stored there.
+        std::size_t past = n;
+        while (past > 0 && !(static_cast<std::uint32_t>(samples[past - 1].time) > xmax))
+            --past;
+        const bool panPending = past > 0;
+        std::uint32_t panDt = 0;
+        if (panPending) {
+            const std::size_t onRead = (read + cap - first) % cap;
+            const std::uint32_t atRead =
+                onRead + 1 < past ? static_cast<std::uint32_t>(samples[onRead].time) : time[read];
+            panDt = static_cast<std::uint32_t>(samples[past - 1].time) - atRead;
         }
+        // Stored in one or two plain runs, split at the ring's end.
+        std::uint32_t write = first;
+        for (std::size_t i = 0; i < n;) {
+            const std::size_t run = std::min<std::size_t>(n - i, cap - write);
+            std::uint32_t* t = time + write;
+            std::int32_t* v = value + write;
+            for (std::size_t k = 0; k < run; ++k) {
+                t[k] = static_cast<std::uint32_t>(samples[i + k].time);
+                v[k] = static_cast<std::int32_t>(samples[i + k].value);
+            }
+            i += run;
+            write = static_cast<std::uint32_t>((write + run) % cap);
+        }
+        const std::uint32_t last = n > 0 ? (write + cap - 1) % cap : points_.lastIndex;
         const Stretch s {write, last, panPending, panDt};
         EndStretch(n, s, batch);
         return n;
