@@ -9,8 +9,12 @@
 //
 // A third row streams dense noise: between frames 1% of a ring of new
 // samples arrives past the x range, so that the view follows the data and
-// every frame walks the ring again (the appends are not timed); its anchor
-// is the Qt Charts frame of dense noise of the same round.
+// every frame walks the ring again (the appends are not timed, the mapping
+// of the appended points, which waits for the frame, is); its anchor is the
+// Qt Charts frame of dense noise of the same round. A fourth redraws the
+// dense noise whole: before each frame the x range changes by one unit, so
+// that every point is mapped again, the curve reduced anew and the frame
+// drawn whole (the range change is timed with it), against the same anchor.
 //
 //   taskset -c 2,3 build/benchmarks/plot_frame_bench --benchmark_filter=Rounds
 #include "viewer/plot/data_show.h"
@@ -107,6 +111,13 @@ public:
     }
 
     void OurFrame() { image_ = plot_.RenderFrame(); }
+    // A frame after the x range changed.
+    void OurWholeFrame()
+    {
+        wide_ = !wide_;
+        plot_.SetRange(0, kPoints * kTimeStep + (wide_ ? 1 : 0), "x");
+        image_ = plot_.RenderFrame();
+    }
 
     void ChartFrame()
     {
@@ -138,6 +149,7 @@ private:
     QImage image_;
     int chartPixels_ = 0;
     int ourPixels_ = 0;
+    bool wide_ = false;
 };
 
 // Processor time of this thread: both draw on this thread alone, and on a
@@ -197,7 +209,7 @@ private:
 
 Fixture* gFixtures[2] = {};
 Stream* gStream = nullptr;
-std::optional<qm::benchmarks::RoundTable> gRounds[3];
+std::optional<qm::benchmarks::RoundTable> gRounds[4];
 
 template <typename Fn>
 double MsPerFrame(int frames, Fn&& frame)
@@ -237,6 +249,8 @@ void BM_PlotFrameVsQtChartsRounds(benchmark::State& state)
                                ", processor time per frame", "ms", "Qt Charts");
     }
     gRounds[2].emplace("plot frame, dense noise streaming, processor time per frame", "ms", "Qt Charts");
+    gRounds[3].emplace("plot frame, dense noise redrawn whole after an x range change, processor time per frame", "ms",
+        "Qt Charts");
     gRounds[0]->Begin();
     for (auto _ : state) {
         double noiseCharts = 0;
@@ -253,6 +267,8 @@ void BM_PlotFrameVsQtChartsRounds(benchmark::State& state)
         for (int i = 0; i < kFrames; ++i)
             streaming += gStream->FrameMs();
         gRounds[2]->Add(streaming / kFrames, noiseCharts, "dense noise streaming");
+        const double whole = MsPerFrame(kFrames, [&] { gFixtures[0]->OurWholeFrame(); });
+        gRounds[3]->Add(whole, noiseCharts, "dense noise redrawn whole");
     }
 }
 BENCHMARK(BM_PlotFrameVsQtChartsRounds)->Iterations(9)->Unit(benchmark::kMillisecond);

@@ -107,6 +107,17 @@ void QueuedViewSink::OnLiveSamples(int channel, std::span<const LiveSample> samp
     });
 }
 
+LiveSample* QueuedViewSink::ReserveLiveSamples(int channel, std::size_t count)
+{
+    // The batch is the calling thread's own; the pending list is shared.
+    if (!inBatch_ || count == 0)
+        return nullptr;
+    batch_.calls.push_back(Call {Kind::Samples, 0, channel, count});
+    const std::size_t at = batch_.samples.size();
+    batch_.samples.resize(at + count);
+    return batch_.samples.data() + at;
+}
+
 void QueuedViewSink::OnRunStart(std::uint8_t speedClass)
 {
     Gather([&](Calls& c) { c.calls.push_back(Call {Kind::RunStart, speedClass}); });

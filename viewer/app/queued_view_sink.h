@@ -14,6 +14,7 @@
 //
 // Every call but the delivery comes from one thread at a time (the process
 // thread).
+#include "viewer/dialogs/fill_later_allocator.h"
 #include "viewer/link/link_sink.h"
 
 #include <atomic>
@@ -32,6 +33,8 @@ public:
 
     void OnLiveSample(std::int32_t value, std::int32_t time, int channel) override;
     void OnLiveSamples(int channel, std::span<const LiveSample> samples) override;
+    // Room in the batch being gathered; none outside a batch.
+    LiveSample* ReserveLiveSamples(int channel, std::size_t count) override;
     void OnBatchBegin() override;
     void OnBatchEnd() override;
     void OnRunStart(std::uint8_t speedClass) override;
@@ -52,7 +55,8 @@ private:
     };
     struct Calls {
         std::vector<Call> calls;
-        std::vector<LiveSample> samples;
+        // Grown by the room given to the decoder, which writes every sample.
+        std::vector<LiveSample, FillLaterAllocator<LiveSample>> samples;
         std::vector<EnobFigures> figures; // one per Figures call, in order
         bool empty() const { return calls.empty(); }
         void clear();

@@ -59,6 +59,17 @@ public:
         for (const LiveSample& s : samples)
             OnLiveSample(s.value, s.time, channel);
     }
+    // Room for one whole flush of `count` samples of `channel`, which the
+    // caller fills in at once, before any other call to the sink: a sink
+    // that gathers flushes takes them where the decoder writes them instead
+    // of copying them. Null when it has no room to give; the flush then goes
+    // to OnLiveSamples.
+    virtual LiveSample* ReserveLiveSamples(int channel, std::size_t count)
+    {
+        (void)channel;
+        (void)count;
+        return nullptr;
+    }
     // Around everything the process thread decodes in one wake-up: a sink
     // crossing threads hands the whole batch over at its end.
     virtual void OnBatchBegin() {}

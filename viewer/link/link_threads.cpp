@@ -167,22 +167,32 @@ void CThreadMapViewProcess::Run()
 
 void CThreadMapViewProcess::KeepSpares(std::deque<LinkMessagePtr>& used)
 {
-    // Bounded, and only ordinary sizes: a rare huge record is freed.
-    constexpr std::size_t kMaxSpares = 1024;
-    constexpr std::size_t kMaxSpareBytes = kLinkHeaderSize + 4096;
+    // Bounded by the bytes they hold, enough for the records of a whole
+    // batch at the fastest stream, so that the receive thread allocates
+    // nothing while the stream keeps its pace; and only ordinary sizes: a
+    // rare huge record is freed.
     std::lock_guard lock(spareMutex_);
     for (LinkMessagePtr& m : used) {
-        if (spares_.size() >= kMaxSpares)
+        const std::size_t bytes = m->capacity();
+        if (spareBytes_ + bytes > kMaxSpareBytes)
             break;
-        if (m->capacity() <= kMaxSpareBytes)
+        if (bytes <= kMaxSpareRecordBytes) {
             spares_.push_back(std::move(m));
+            spareBytes_ += bytes;
+        }
     }
+    spareCount_.store(spares_.size(), std::memory_order_relaxed);
 }
 
 void CThreadMapViewProcess::TakeSpares(std::vector<LinkMessagePtr>& into)
 {
+    // Most calls find none while a batch is being decoded: they take no lock.
+    if (spareCount_.load(std::memory_order_relaxed) == 0)
+        return;
     std::lock_guard lock(spareMutex_);
     into.swap(spares_);
+    spareBytes_ = 0;
+    spareCount_.store(spares_.size(), std::memory_order_relaxed);
 }
 
 void CThreadMapViewProcess::ReplyWindowHandle()

@@ -75,6 +75,9 @@ public:
     // Messages decoded already, handed back for the receive thread to fill
     // again, so that a steady stream allocates nothing. Swaps them into `into`.
     void TakeSpares(std::vector<LinkMessagePtr>& into);
+    // What the spares may hold in all, and the largest record kept as one.
+    static constexpr std::size_t kMaxSpareBytes = std::size_t {4} << 20;
+    static constexpr std::size_t kMaxSpareRecordBytes = kLinkHeaderSize + 4096;
 
 protected:
     void Run() override;
@@ -95,6 +98,8 @@ private:
     std::atomic<std::uint64_t> batches_ {0};
     std::mutex spareMutex_;
     std::vector<LinkMessagePtr> spares_; // guarded by spareMutex_
+    std::size_t spareBytes_ = 0;         // guarded by spareMutex_: their capacities
+    std::atomic<std::size_t> spareCount_ {0}; // spares_.size(), read without the lock
 };
 
 class CThreadMapViewReceive final : public CWorkerThread {

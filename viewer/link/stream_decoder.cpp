@@ -155,12 +155,16 @@ void StreamDecoder::FlushChannel(int channel, std::uint32_t endTime)
         std::array<std::uint32_t, kBufferBytes / 4> stamps;
         SpreadStamps((last - baseTime_) * 10u, (endTime - last) * 10u, n, stamps.data());
         const std::uint8_t* bytes = buffer_[channel].data();
+        // Written where the view keeps it when it gives room, else passed
+        // whole in one call: the view takes it as one burst either way.
+        LiveSample* room = sink_.ReserveLiveSamples(channel, n);
+        LiveSample* out = room ? room : burst_.data();
         for (std::uint32_t i = 0; i < n; ++i) {
-            burst_[i].value = static_cast<std::int32_t>(ReadLe32(bytes + 4 * i));
-            burst_[i].time = static_cast<std::int32_t>(stamps[i]);
+            out[i].value = static_cast<std::int32_t>(ReadLe32(bytes + 4 * i));
+            out[i].time = static_cast<std::int32_t>(stamps[i]);
         }
-        // The whole flush in one call: the view takes it as one burst.
-        sink_.OnLiveSamples(channel, std::span<const LiveSample>(burst_.data(), n));
+        if (!room)
+            sink_.OnLiveSamples(channel, std::span<const LiveSample>(burst_.data(), n));
     }
     lastFlush_[channel] = endTime;
     fill_[channel] = 0;

@@ -56,6 +56,7 @@ void PlotView::SetDpi(int dpiX, int dpiY)
 
 void PlotView::ComputeScales()
 {
+    MapWaitingAppends();
     ++mappingEpoch_;
     const double oldX = static_cast<float>(xscale_);
     xscale_ = static_cast<double>(static_cast<std::int64_t>(xmax_) - xmin_) / PlotWidth();
@@ -97,7 +98,7 @@ void PlotView::MapPoint(std::uint32_t i)
     MapSlots(i, 1, false);
 }
 
-void PlotView::MapSlots(std::uint32_t from, std::uint32_t count, bool clampBelow)
+void PlotView::MapSlots(std::uint32_t from, std::uint32_t count, bool clampBelow) const
 {
     const PixelScales scales {xmin_, ymin_, xscale_, yscale_, clampBelow};
     while (count > 0) {
@@ -111,6 +112,7 @@ void PlotView::MapSlots(std::uint32_t from, std::uint32_t count, bool clampBelow
 
 void PlotView::MapRange(std::uint32_t from, std::uint32_t count)
 {
+    MapWaitingAppends();
     ++mappingEpoch_;
     MapSlots(from, count, false);
 }
@@ -149,8 +151,18 @@ bool PlotView::PendingRange(std::uint32_t& from, std::uint32_t& count) const
     return true;
 }
 
+void PlotView::MapWaitingAppends() const
+{
+    if (appendsWaiting_ == 0)
+        return;
+    const std::uint32_t n = appendsWaiting_;
+    appendsWaiting_ = 0;
+    MapSlots((points_.writeIndex + PlotPoints::kCapacity - n) % PlotPoints::kCapacity, n, timeStrip_);
+}
+
 void PlotView::ResolveMapping()
 {
+    MapWaitingAppends();
     std::uint32_t from = 0, count = 0;
     const bool any = PendingRange(from, count);
     remapPending_ = false;
@@ -160,6 +172,8 @@ void PlotView::ResolveMapping()
 
 void PlotView::MarkRemapPending()
 {
+    // The points so far were appended under the scales about to change.
+    MapWaitingAppends();
     // A pending range that the new one does not cover (the ring has wrapped
     // since) is mapped now, with the scales it was waiting for.
     std::uint32_t from = 0, count = 0;
@@ -237,8 +251,8 @@ void PlotView::EndStretch(std::size_t n, const Stretch& s, Appending& batch)
 
 void PlotView::MapAppended(Appending& batch)
 {
-    // With the time strip, a new point below the plot sits on its bottom edge.
-    MapSlots(batch.firstSlot, batch.unmapped, timeStrip_);
+    // They are the newest points: they join those waiting to be mapped.
+    appendsWaiting_ = std::min(appendsWaiting_ + batch.unmapped, PlotPoints::kCapacity);
     batch.firstSlot = points_.writeIndex;
     batch.unmapped = 0;
 }
@@ -292,6 +306,8 @@ void PlotView::Append(std::uint32_t time, float value, Appending& batch)
 
 void PlotView::ClearData()
 {
+    // Points never mapped are no longer walked, nor drawn: they stay so.
+    appendsWaiting_ = 0;
     ++mappingEpoch_;
     remapPending_ = false;
     zoomFactorX_ = 1.0f;
@@ -588,13 +604,13 @@ bool PlotView::TrackCrossLine(int x, int y)
 
 std::int64_t PlotView::ScreenX(std::uint32_t i) const
 {
-    return static_cast<std::int64_t>(points_.pixelX(i)) - panX_ + kPlotLeft;
+    return static_cast<std::int64_t>(points().pixelX(i)) - panX_ + kPlotLeft;
 }
 
 std::int64_t PlotView::ScreenY(std::uint32_t i) const
 {
     const std::int64_t bottom = timeStrip_ ? height_ - kTimeStrip : height_;
-    return bottom - points_.pixelY(i) + panY_;
+    return bottom - points().pixelY(i) + panY_;
 }
 
 double PlotView::TickValueX(int i) const

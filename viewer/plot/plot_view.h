@@ -48,7 +48,8 @@ public:
     // Data. A value that moves a range bound rescales at once but maps the
     // stored points again only when they are next needed (a paint, or any
     // other operation), so a range that keeps widening costs one remap per
-    // frame instead of one per point.
+    // frame instead of one per point; appended points too are mapped when
+    // first needed, so a plot that is not shown maps none.
     void AddPoint(std::uint32_t time, float value);
     // The same as AddPoint for each sample in turn, with the work that only
     // the last sample's result needs done once.
@@ -87,7 +88,11 @@ public:
     // SetClientSize recomputes the scales and maps every point again.
     void SetClientSize(int width, int height);
     void SetDpi(int dpiX, int dpiY);
-    void SetTimeStrip(bool on) { timeStrip_ = on; }
+    void SetTimeStrip(bool on)
+    {
+        MapWaitingAppends(); // they are mapped as the strip was when they came
+        timeStrip_ = on;
+    }
     // Where the last paint put the axis crossing; the area zoom needs it.
     void SetOrigin(int ox, int oy)
     {
@@ -126,7 +131,13 @@ public:
     double TickValueX(int i) const;
     double TickValueY(int i, int quarterSteps) const;
 
-    const PlotPoints& points() const { return points_; }
+    // The stored points, every one mapped (those that waited are mapped
+    // here: a read needs the same serialising as a change).
+    const PlotPoints& points() const
+    {
+        MapWaitingAppends();
+        return points_;
+    }
     // Changes whenever stored points may have been mapped again, the scales
     // recomputed or the ring emptied or cropped; appends alone leave it.
     std::uint64_t mappingEpoch() const { return mappingEpoch_; }
@@ -165,8 +176,9 @@ private:
     };
     void Append(std::uint32_t time, float value, Appending& batch);
     // Appends the first samples that move no bound; returns how many. What
-    // Append does for each, with the ring's indices kept in registers and
-    // the stretch mapped in one go at the end, with the scales in force (as
+    // Append does for each, in passes over the stretch: how far it goes, the
+    // pan its last sample past the x range asks for, then the stores, with
+    // the stretch left to be mapped with the scales in force (as
     // MapAppended would). Stops before the first sample that needs more
     // (and at once while a minimum of 0 counts as unset).
     template <typename Sample>
@@ -178,28 +190,44 @@ private:
             return 0;
         const std::size_t most = BeginStretch(samples.size(), batch);
         const auto xmax = static_cast<std::uint32_t>(xmax_);
+        constexpr std::uint32_t cap = PlotPoints::kCapacity;
         std::uint32_t* time = points_.timeData();
         std::int32_t* value = points_.valueData();
         const std::uint32_t read = points_.readIndex;
-        // Locals, so that they stay in registers while the loop stores.
-        std::uint32_t write = points_.writeIndex, last = points_.lastIndex;
-        bool panPending = false;
-        std::uint32_t panDt = 0;
+        const std::uint32_t first = points_.writeIndex;
+        // How many lie between the bounds: a new bound, or not a number,
+        // ends the stretch.
         std::size_t n = 0;
-        for (; n < most; ++n) {
-            const auto t = static_cast<std::uint32_t>(samples[n].time);
-            const Value v = samples[n].value;
-            if (!(v >= low && v <= high))
-                break; // a new bound, or not a number
-            if (t > xmax) {
-                panPending = true;
-                panDt = t - time[read]; // the newest time there, even once the ring has wrapped onto it
-            }
-            time[write] = t;
-            value[write] = static_cast<std::int32_t>(v);
-            last = write;
-            write = PlotPoints::Next(write);
+        while (n < most && samples[n].value >= low && samples[n].value <= high)
+            ++n;
+        // The pan follows the last sample past the x range, measured from
+        // the time at the read index as it is when that sample comes: a
+        // sample of the stretch before it may have been stored there.
+        std::size_t past = n;
+        while (past > 0 && !(static_cast<std::uint32_t>(samples[past - 1].time) > xmax))
+            --past;
+        const bool panPending = past > 0;
+        std::uint32_t panDt = 0;
+        if (panPending) {
+            const std::size_t onRead = (read + cap - first) % cap;
+            const std::uint32_t atRead =
+                onRead + 1 < past ? static_cast<std::uint32_t>(samples[onRead].time) : time[read];
+            panDt = static_cast<std::uint32_t>(samples[past - 1].time) - atRead;
         }
+        // Stored in one or two plain runs, split at the ring's end.
+        std::uint32_t write = first;
+        for (std::size_t i = 0; i < n;) {
+            const std::size_t run = std::min<std::size_t>(n - i, cap - write);
+            std::uint32_t* t = time + write;
+            std::int32_t* v = value + write;
+            for (std::size_t k = 0; k < run; ++k) {
+                t[k] = static_cast<std::uint32_t>(samples[i + k].time);
+                v[k] = static_cast<std::int32_t>(samples[i + k].value);
+            }
+            i += run;
+            write = static_cast<std::uint32_t>((write + run) % cap);
+        }
+        const std::uint32_t last = n > 0 ? (write + cap - 1) % cap : points_.lastIndex;
         const Stretch s {write, last, panPending, panDt};
         EndStretch(n, s, batch);
         return n;
@@ -216,7 +244,14 @@ private:
         std::uint32_t panDt = 0;
     };
     void EndStretch(std::size_t n, const Stretch& s, Appending& batch);
+    // Hands the batch's stored points over to MapWaitingAppends.
     void MapAppended(Appending& batch);
+    // Maps the appended points that wait (the newest ones), as they would
+    // have been mapped when they came: with the scales in force, a point
+    // below the plot on its bottom edge with the time strip. Whatever may
+    // change the scales, the strip, the ring's indices, or reads a pixel,
+    // has them mapped first; a plot that is never drawn never maps them.
+    void MapWaitingAppends() const;
     void ApplyPanFollow(Appending& batch);
     // The value axis' share of the scale computation, which depends on the
     // geometry only: plot height and the factor that fits the range to whole
@@ -232,7 +267,7 @@ private:
     void MapPoint(std::uint32_t i);
     // Maps `count` slots from `from` on, wrapping at the ring's end; with
     // `clampBelow` a point below the plot maps to its bottom edge.
-    void MapSlots(std::uint32_t from, std::uint32_t count, bool clampBelow);
+    void MapSlots(std::uint32_t from, std::uint32_t count, bool clampBelow) const;
     void MapAll();
     // Maps `count` points from `from` on, in ring order.
     void MapRange(std::uint32_t from, std::uint32_t count);
@@ -248,7 +283,10 @@ private:
     int PlotWidth() const;
     int PlotHeight() const;
 
-    PlotPoints points_;
+    // Mutable for the pixels of appended points, filled in when first needed.
+    mutable PlotPoints points_;
+    // The newest this many stored points wait to be mapped (a ring at most).
+    mutable std::uint32_t appendsWaiting_ = 0;
 
     std::int32_t xmin_ = 0, xmax_ = 350, ymin_ = 0, ymax_ = 500;
     double xscale_ = 0.7, yscale_ = 1.0;

@@ -158,6 +158,53 @@ TEST(QueuedViewSink, BatchOfTheProcessThreadIsHandedOverOnceAtItsEnd)
     }
 }
 
+// The decoder writes a flush into room the batch gives: those flushes and
+// the ones passed whole reach the view in their order, each sample as
+// written; outside a batch there is no room.
+TEST(QueuedViewSink, FlushesWrittenIntoTheBatchArriveInOrderWithTheOthers)
+{
+    LoggingView view(nullptr);
+    QueuedViewSink sink(&view);
+    std::thread worker([&] {
+        EXPECT_EQ(sink.ReserveLiveSamples(0, 3), nullptr);
+        sink.OnBatchBegin();
+        std::int32_t next = 0;
+        for (int i = 0; i < 60; ++i) {
+            const int count = 1 + i % 4;
+            if (i % 3 == 0) {
+                sink.OnLiveSamples(i % 5, Burst(next, count));
+            } else {
+                LiveSample* room = sink.ReserveLiveSamples(i % 5, static_cast<std::size_t>(count));
+                ASSERT_NE(room, nullptr);
+                const auto burst = Burst(next, count);
+                std::copy(burst.begin(), burst.end(), room);
+            }
+            next += count;
+            if (i == 30)
+                sink.OnRunEnd();
+        }
+        EXPECT_EQ(sink.ReserveLiveSamples(1, 0), nullptr);
+        sink.OnBatchEnd();
+    });
+    worker.join();
+    EXPECT_EQ(sink.handOvers(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return view.log.size() == 151; }));
+    EXPECT_EQ(view.handOvers, 2); // before and after the run end
+    ASSERT_EQ(view.samples.size(), 150u);
+    std::size_t at = 0;
+    for (int i = 0; i < 60; ++i) {
+        for (int k = 0; k < 1 + i % 4; ++k, ++at) {
+            EXPECT_EQ(view.samples[at].value, static_cast<std::int32_t>(at));
+            EXPECT_EQ(view.samples[at].time, static_cast<std::int32_t>(10 * at));
+            EXPECT_EQ(view.samples[at].channel, i % 5);
+        }
+    }
+    std::ptrdiff_t beforeEnd = 0;
+    for (int i = 0; i <= 30; ++i)
+        beforeEnd += 1 + i % 4;
+    EXPECT_EQ(std::find(view.log.begin(), view.log.end(), "end") - view.log.begin(), beforeEnd);
+}
+
 // Sees every queued call the window thread delivers, to any object, and
 // swallows it while told to: a call that outlives its view is then counted
 // instead of running into freed memory.

@@ -89,6 +89,53 @@ TEST(ProcessThread, SamplesQueuedQuietlyAreTakenOnTheNextPollWithoutAnyOtherMess
     process.Shutdown(5s);
 }
 
+// The decoded records of a wake-up go back to the receive thread to be
+// filled again: at the fastest stream a 10 ms batch holds thousands of
+// them, and every one not kept would be allocated anew. Their bytes are
+// bounded, and a record too large to be an ordinary one is freed.
+TEST(ProcessThread, DecodedRecordsOfAWholeBatchComeBackAsSparesWithinTheirBound)
+{
+    struct Case {
+        const char* what;
+        int records;
+        int samplesEach;
+        std::size_t leastKept; // of the sample records
+        std::size_t mostKept;  // with the run start and end
+    };
+    constexpr std::size_t kRecordBytes = kLinkHeaderSize + 400;
+    constexpr std::size_t kAllFit = CThreadMapViewProcess::kMaxSpareBytes / kRecordBytes;
+    const Case cases[] = {
+        {"a 10 ms batch of 100-sample records at the fastest stream", 4500, 100, 4500, 4502},
+        {"more than the bound holds", static_cast<int>(kAllFit) + 50, 100, kAllFit - 1, kAllFit + 1},
+        {"records too large to keep", 20, 1100, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::VirtualClock clock {5000};
+        test::RecordingSink sink;
+        LinkTimings timings;
+        timings.processPoll = std::chrono::hours(1);
+        CThreadMapViewProcess process(clock, sink, nullptr, timings);
+        ASSERT_TRUE(process.Start());
+        ASSERT_TRUE(process.QueueMessage(Message(test::MakeRecord(kLinkRunStart, 0, 3))));
+        for (int i = 0; i < c.records; ++i)
+            ASSERT_TRUE(process.QueueMessage(Message(Packet(5000, i, 0, i, c.samplesEach))));
+        ASSERT_TRUE(process.QueueMessage(Message(test::MakeRecord(kLinkRunEnd))));
+        ASSERT_TRUE(sink.WaitUntil([&] { return !sink.events.empty() && sink.events.back() == "end"; }));
+        process.Shutdown(5s); // the spares of the last batch are kept by then
+        std::vector<LinkMessagePtr> spares;
+        process.TakeSpares(spares);
+        std::size_t bytes = 0;
+        for (const auto& m : spares) {
+            bytes += m->capacity();
+            EXPECT_LE(m->capacity(), CThreadMapViewProcess::kMaxSpareRecordBytes);
+        }
+        EXPECT_GE(spares.size(), c.leastKept);
+        EXPECT_LE(spares.size(), c.mostKept);
+        EXPECT_LE(bytes, CThreadMapViewProcess::kMaxSpareBytes);
+    }
+}
+
 TEST(CBufferList, QuietAddsWaitForTheNextEventAndRemoveAllTakesEverythingInOrder)
 {
     EventGroup group;

@@ -23,15 +23,43 @@ class RecordingSink final : public viewer::LinkSink {
 public:
     void OnLiveSample(std::int32_t value, std::int32_t time, int channel) override
     {
+        Settle();
         Add([&] { samples.push_back({value, time, channel}); events.push_back("sample"); });
+    }
+    // With `reserving` set, flushes are written into room this sink gives
+    // (as the window's hand-over takes them) and recorded at the next call
+    // or Settle.
+    viewer::LiveSample* ReserveLiveSamples(int channel, std::size_t count) override
+    {
+        if (!reserving)
+            return nullptr;
+        Settle();
+        room.assign(count, viewer::LiveSample {-1, -1});
+        roomChannel = channel;
+        return room.data();
+    }
+    void Settle()
+    {
+        if (room.empty())
+            return;
+        const std::vector<viewer::LiveSample> filled = std::move(room);
+        room.clear();
+        for (const viewer::LiveSample& s : filled)
+            Add([&] { samples.push_back({s.value, s.time, roomChannel}); events.push_back("sample"); });
     }
     void OnRunStart(std::uint8_t speedClass) override
     {
+        Settle();
         Add([&] { events.push_back("start " + std::to_string(speedClass)); });
     }
-    void OnRunEnd() override { Add([&] { events.push_back("end"); }); }
+    void OnRunEnd() override
+    {
+        Settle();
+        Add([&] { events.push_back("end"); });
+    }
     void SetFigures(const viewer::EnobFigures& f) override
     {
+        Settle();
         Add([&] { figures.push_back(f); events.push_back("figures"); });
     }
     std::uint32_t WindowHandle() const override { return handle; }
@@ -56,8 +84,12 @@ public:
     std::vector<viewer::EnobFigures> figures;
     std::vector<std::string> events;
     std::uint32_t handle = 0;
+    bool reserving = false;
 
 private:
+    std::vector<viewer::LiveSample> room; // the calling thread's own
+    int roomChannel = 0;
+
     template <typename F>
     void Add(F f)
     {

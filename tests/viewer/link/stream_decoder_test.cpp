@@ -166,9 +166,15 @@ class StreamDecoderCases : public ::testing::TestWithParam<DecoderCase> {};
 
 TEST_P(StreamDecoderCases, DeliversTheExpectedStamps)
 {
-    Harness h;
-    GetParam().script(h);
-    EXPECT_EQ(h.sink.samples, GetParam().expected);
+    // Whether the view gives room to write each flush into or not.
+    for (const bool reserving : {false, true}) {
+        SCOPED_TRACE(reserving ? "written into the view's room" : "passed to OnLiveSamples");
+        Harness h;
+        h.sink.reserving = reserving;
+        GetParam().script(h);
+        h.sink.Settle();
+        EXPECT_EQ(h.sink.samples, GetParam().expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StreamDecoderCases, ::testing::ValuesIn(DecoderCases()),

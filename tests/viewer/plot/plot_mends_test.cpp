@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -138,6 +139,85 @@ TEST(PlotViewBatch, PointsAddedTogetherEndExactlyAsOneByOne)
             ASSERT_EQ(Pixels(*batched), Pixels(*single));
         }
     }
+}
+
+// Appended points are mapped only when something needs them. Whatever
+// comes between, every point ends with the pixels it gets when each one is
+// read as soon as it is stored: those of the scales it came under (a bound
+// that moves maps the points before it first) and of the time strip as it
+// was then.
+TEST(PlotViewLazyAppends, PointsMappedWhenNeededEndAsPointsReadAtOnce)
+{
+    struct Step {
+        const char* what;
+        std::vector<PlotSample> samples; // appended together, or
+        std::function<void(PlotView&)> apply;
+        bool compare = false; // the two read after it (which maps what waits)
+    };
+    std::uint32_t t = 0;
+    const auto samples = [&t](std::uint32_t n, float low, float spread) {
+        std::vector<PlotSample> s;
+        for (std::uint32_t i = 0; i < n; ++i, t += 3)
+            s.push_back({t, low + spread * static_cast<float>((i * 7919u) % 1000u) / 1000.0f - 0.5f});
+        return s;
+    };
+    const auto holes = [](std::vector<PlotSample> s) {
+        for (std::size_t i = 0; i < s.size(); i += 3)
+            s[i].value = std::numeric_limits<float>::quiet_NaN();
+        return s;
+    };
+    const std::vector<Step> steps = {
+        {"a ring and more", samples(PlotPoints::kCapacity + 3000, 100.0f, 50.0f), {}},
+        {"a batch that moves the maximum halfway", samples(4000, 100.0f, 400.0f), {}},
+        // Not a number is stored as 0, which maps below a plot whose
+        // values lie above it.
+        {"values that are not numbers, with the time strip", holes(samples(2000, 100.0f, 50.0f)), {}},
+        {"the time strip taken away", {}, [](PlotView& v) { v.SetTimeStrip(false); }},
+        {"values that are not numbers, without it", holes(samples(2000, 100.0f, 50.0f)), {}},
+        {"the time strip back", {}, [](PlotView& v) { v.SetTimeStrip(true); }},
+        {"points in range", samples(2000, 30.0f, 10.0f), {}, true},
+        {"a value range set", {}, [](PlotView& v) { v.SetRange(150, 300, "y"); }},
+        {"points after it", samples(3000, 140.0f, 200.0f), {}},
+        {"a new size", {}, [](PlotView& v) { v.SetClientSize(kWidth + 30, kHeight - 10); }},
+        {"points after that", samples(1000, 90.0f, 20.0f), {}, true},
+    };
+    auto lazy = NewView();
+    auto eager = NewView();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.apply) {
+            step.apply(*lazy);
+            step.apply(*eager);
+        } else {
+            lazy->AddPoints(step.samples);
+            for (const PlotSample& s : step.samples) {
+                eager->AddPoint(s.time, s.value);
+                (void)eager->points();
+            }
+        }
+        if (step.compare) {
+            ASSERT_EQ(Pixels(*lazy), Pixels(*eager));
+        }
+    }
+}
+
+// A plot that is cleared before anything needed its appended points never
+// maps them; the points appended after the clear are mapped as usual.
+TEST(PlotViewLazyAppends, PointsClearedBeforeTheyAreNeededAreNeverMapped)
+{
+    auto v = NewView();
+    for (std::uint32_t i = 0; i < 100; ++i)
+        v->AddPoint(10 * i, 100.0f + static_cast<float>(i % 7));
+    v->ClearData();
+    EXPECT_EQ(v->points().pixelX(50), 0u); // never mapped: as the ring began
+    for (std::uint32_t i = 0; i < 10; ++i)
+        v->AddPoint(10 * i, 100.0f + static_cast<float>(i % 7));
+    auto fresh = NewView();
+    for (std::uint32_t i = 0; i < 10; ++i)
+        fresh->AddPoint(10 * i, 100.0f + static_cast<float>(i % 7));
+    const auto a = Pixels(*v);
+    const auto b = Pixels(*fresh);
+    EXPECT_TRUE(std::equal(a.begin(), a.begin() + 10, b.begin()));
 }
 
 TEST(PlotViewRemap, EveryOtherOperationSeesTheRemappedPoints)
