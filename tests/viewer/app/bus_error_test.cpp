@@ -43,7 +43,9 @@ std::string MapsOf(pid_t pid)
 TEST(BusError, EnobSurvivesACutSemaphoreAndDiesOfASentSigbus)
 {
     test::RawProducer producer;
-    test::ViewerProcess enob(QM_ENOB, producer.prefix());
+    // Under AddressSanitizer its own SIGBUS handler would stand where the
+    // default action does and end the program with a report instead.
+    test::ViewerProcess enob(QM_ENOB, producer.prefix(), {test::SanitizerOptionsWith("handle_sigbus=0")});
     // Linked: it answers the window-handle request.
     ASSERT_TRUE(producer.Send(test::MakeRecord(kLinkWindowHandle), 30s)) << enob.output();
     ASSERT_TRUE(producer.Receive(30s)) << enob.output();
@@ -67,6 +69,9 @@ TEST(BusError, EnobSurvivesACutSemaphoreAndDiesOfASentSigbus)
 // SIGBUS sent in one of two ways: it must die of it, its page untouched.
 TEST(BusError, ASentSigbusEndsTheProcessWhateverAddressItNames)
 {
+    // The guard passes what is not its fault to the handler before it: the
+    // default one, as in the program (a sanitizer's would abort instead).
+    std::signal(SIGBUS, SIG_DFL);
     const std::string name = "/" + test::UniqueLinkPrefix() + "guarded";
     const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);

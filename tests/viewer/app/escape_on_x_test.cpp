@@ -144,8 +144,10 @@ TEST(EscapeOnX, EscapeLeavesEnobOpenInARunAndTheCloseButtonEndsIt)
         GTEST_SKIP() << "no virtual X server";
     test::ProducerProcess producer(QM_ENOB_PRODUCER, {"--channels", "2", "--speed", "7", "--seconds", "1000"});
     ASSERT_TRUE(producer.WaitReady());
+    // The X keyboard library hands strndup a name it did not end, which the
+    // sanitizer's strict string checks would report as the program's fault.
     test::ChildProcess enob({QM_ENOB}, {{"DISPLAY", x.name()}, {"QT_QPA_PLATFORM", "xcb"},
-        {"ENOB_LINK_PREFIX", producer.prefix()}});
+        {"ENOB_LINK_PREFIX", producer.prefix()}, test::SanitizerOptionsWith("strict_string_checks=0")});
     // In the run, with its window up.
     ASSERT_TRUE(producer.WaitOutput("viewer: window handle")) << producer.output() << enob.output();
     Window window = 0;

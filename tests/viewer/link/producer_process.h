@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <poll.h>
@@ -20,6 +21,16 @@
 #include <vector>
 
 namespace qm::test {
+
+// ASAN_OPTIONS as this process has them plus `option`, for a child whose
+// sanitizer would otherwise get in the test's way (its own SIGBUS handler,
+// its strict reading of strings a system library leaves unterminated). Has
+// no effect on a build without the sanitizer.
+inline std::pair<std::string, std::string> SanitizerOptionsWith(const std::string& option)
+{
+    const char* current = std::getenv("ASAN_OPTIONS");
+    return {"ASAN_OPTIONS", (current && *current ? std::string(current) + ":" : std::string()) + option};
+}
 
 class ChildProcess {
 public:
@@ -190,9 +201,17 @@ private:
 
 // The viewer program on the offscreen platform, on the objects of `prefix`.
 class ViewerProcess : public ChildProcess {
+    static std::vector<std::pair<std::string, std::string>> WithEnv(
+        std::vector<std::pair<std::string, std::string>> env, const std::vector<std::pair<std::string, std::string>>& more)
+    {
+        env.insert(env.end(), more.begin(), more.end());
+        return env;
+    }
+
 public:
-    ViewerProcess(const std::string& program, const std::string& prefix)
-        : ChildProcess({program}, {{"QT_QPA_PLATFORM", "offscreen"}, {"ENOB_LINK_PREFIX", prefix}})
+    ViewerProcess(const std::string& program, const std::string& prefix,
+        const std::vector<std::pair<std::string, std::string>>& more = {})
+        : ChildProcess({program}, WithEnv({{"QT_QPA_PLATFORM", "offscreen"}, {"ENOB_LINK_PREFIX", prefix}}, more))
     {
     }
 };
