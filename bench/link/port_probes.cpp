@@ -122,8 +122,9 @@ std::shared_ptr<platform::SerialPort> PortProbes::open(const std::string& portNa
 std::string PortProbes::notFound(const std::string& text, const std::string& portName) const
 {
     // The ports are opened exclusively: a port another program has open
-    // cannot be ours, and only saying so tells it from a missing one.
-    return heldElsewhere_ ? text + " (" + portName + " is held by another program)" : text;
+    // cannot be ours, and only saying so tells it from a missing one. Short,
+    // so that the longest instrument's text fits its third of the status bar.
+    return heldElsewhere_ ? text + " (" + portName + " in use)" : text;
 }
 
 void PortProbes::closeRecord(DevcRS232& record)

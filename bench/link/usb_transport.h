@@ -22,7 +22,7 @@ constexpr char kAdapterIdentity[] = "Dalvenor";
 constexpr std::uint16_t kHandshakeReply = 0xFFFF;
 inline constexpr char kStatusNoAdapter[] = "No USB adapter: command not sent";
 // The adapter's own converter commands, asked for on the serial link.
-inline constexpr char kStatusAdapterLinkOnly[] = "Only on the USB adapter's link, not on RS232: command not sent";
+inline constexpr char kStatusAdapterLinkOnly[] = "Only on the USB adapter's link: command not sent";
 // Commands the QM7200 link alone has, asked for on another link.
 inline constexpr char kStatusQm7200LinkOnly[] = "Only on the QM7200 link: command not sent";
 // A register write at an address the QM7200 link has no register for.

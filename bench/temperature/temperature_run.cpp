@@ -309,8 +309,13 @@ std::optional<int> TemperatureRun::ReadTemp()
 
 void TemperatureRun::TTESTCOM()
 {
-    link_->CloseUsb();
-    link_->CheckUsb();
+    // The adapter is looked for afresh only on its own links: the serial link
+    // does without it, and a run over that link must not report it missing.
+    // An adapter already open stays so, for the target reset.
+    if (link_->LinkKind() != kLinkRs232) {
+        link_->CloseUsb();
+        link_->CheckUsb();
+    }
     for (int k = 1; k <= StepCount; ++k) {
         runStep(k);
         // A close that came during the step (it cut the capture short) stops

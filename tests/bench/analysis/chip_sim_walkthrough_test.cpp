@@ -6,6 +6,7 @@
 // Last, the main window closed while such a capture or run goes on.
 #include "bench/analysis/analysis_form.h"
 #include "bench/app/bench_application.h"
+#include "bench/link/chip_link.h"
 #include "bench/link/usb_transport.h"
 #include "bench/main_window/main_panel.h"
 #include "bench/main_window/options_form.h"
@@ -173,8 +174,10 @@ TEST_F(ChipSimWalkthrough, TemperatureBenchRunCapturesOverTheSerialLink)
     EXPECT_NEAR(tmp().TMPData->Cells(1, 1).toDouble(), 812345.0, 1.0) << "the result grid shows the first mean";
     // Nothing was sent to the adapter the serial link does without, and
     // nothing says so; the run ends as a good one.
-    for (int p = 0; p < 3; ++p)
+    for (int p = 0; p < 3; ++p) {
         EXPECT_NE(status(p), kStatusNoAdapter) << "panel " << p;
+        EXPECT_NE(status(p), kStatusUsbNotConnected) << "panel " << p;
+    }
     EXPECT_EQ(status(1), "T-Test finished: 2 temperatures, 3 steps");
     EXPECT_EQ(status(2), "STBY") << "the calibrator's answer to its standby";
     EXPECT_TRUE(dialogs.calls().empty());
@@ -207,8 +210,10 @@ TEST_F(ChipSimWalkthrough, TemperatureBenchRunWithoutACalibratorSaysNothingOfIt)
     EXPECT_EQ(status(2), "Read Compelete; Ref Volt 1.2 V used") << "the last capture's status stands";
     for (const std::string& shown : panel2)
         EXPECT_EQ(shown.find("calibrator"), std::string::npos) << shown;
-    for (int p = 0; p < 3; ++p)
+    for (int p = 0; p < 3; ++p) {
         EXPECT_NE(status(p), kStatusNoAdapter) << "panel " << p;
+        EXPECT_NE(status(p), kStatusUsbNotConnected) << "panel " << p;
+    }
     EXPECT_TRUE(dialogs.calls().empty());
 
     // "STBY" pressed now says why nothing was sent.

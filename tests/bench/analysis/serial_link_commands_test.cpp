@@ -15,6 +15,7 @@
 #include "tools/sim/simulated_chip.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -103,6 +104,18 @@ protected:
     STND& chip() { return state().ChipState; }
     QAction* menu(const char* name) { return app->mainPanel().MenuItem(QString::fromLatin1(name)); }
     std::string status(int panel) { return app->mainPanel().statusText(panel); }
+    // The panel's text is read whole at the window's opening size, its end
+    // (what was or was not done) too.
+    ::testing::AssertionResult shownWhole(int panel)
+    {
+        const platform::StatusBarPanels& bar = *app->mainPanel().StatusBar1();
+        const int needed = QFontMetrics(bar.font()).horizontalAdvance(QString::fromStdString(status(panel)));
+        const int room = bar.panelWidth(panel) - 8;
+        if (needed < room)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+            << "\"" << status(panel) << "\" needs " << needed << " pixels, panel " << panel << " has " << room;
+    }
 
     platform::VirtualClock clock;
     test::CallbackEventPump pump;
@@ -122,6 +135,7 @@ TEST_P(SerialLinkCommandsTest, EachCommandSaysWhyItWasNotSentAndChangesNothing)
         return;
     if (situation.how != NoPort::NeverChosen) {
         EXPECT_EQ(status(0), situation.choiceSaid);
+        EXPECT_TRUE(shownWhole(0));
     }
     EXPECT_FALSE(chip().ChipLink.Opened);
     EXPECT_EQ(chip().ChipLink.Port, nullptr) << "the port chosen before is not used any more";
@@ -164,6 +178,7 @@ TEST_P(SerialLinkCommandsTest, EachCommandSaysWhyItWasNotSentAndChangesNothing)
         command.run();
 
         EXPECT_EQ(status(0), command.said);
+        EXPECT_TRUE(shownWhole(0));
         EXPECT_EQ(pump.count, pumps) << "it ends at once";
         EXPECT_EQ(status(2), "panel 2");
         EXPECT_EQ(chip().RegImage[2], 0x5A);
@@ -181,11 +196,55 @@ TEST_P(SerialLinkCommandsTest, EachCommandSaysWhyItWasNotSentAndChangesNothing)
     }
 }
 
+// COM16 (the longest name) held by another program, chosen for the chip link
+// and for each instrument: the text says so whole in its panel.
+class HeldPortTextTest : public SerialLinkCommandsTest {};
+
+TEST_F(HeldPortTextTest, IsSaidWholeForTheLinkAndEachInstrument)
+{
+    ports.link(16, nullptr);
+    heldByAnother = platform::openSerialDevice(ports.pairs[16]->slavePath());
+    ASSERT_NE(heldByAnother, nullptr);
+    struct Choice {
+        const char* what;
+        std::function<void()> choose;
+        int panel;
+        const char* said;
+    };
+    const Choice choices[] = {
+        {"chip link", [this] { choose(option().TXCOM, 15); }, 0, "Uart  not  found (COM16 in use)"},
+        {"calibrator",
+         [this] {
+             option().FlukeCOM->setCurrentIndex(15);
+             option().FlukeSelect->click();
+         },
+         1, "Fluke Uart  not  found (COM16 in use)"},
+        {"power supply",
+         [this] {
+             option().PowerCOM->setCurrentIndex(15);
+             option().PowerSelect->click();
+         },
+         1, "Power Supply Uart  not  found (COM16 in use)"},
+        {"chamber",
+         [this] {
+             option().ChamberCOM->setCurrentIndex(15);
+             option().ChamberSelect->click();
+         },
+         1, "Chamber Uart  not  found (COM16 in use)"},
+    };
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(c.what);
+        c.choose();
+        EXPECT_EQ(status(c.panel), c.said);
+        EXPECT_TRUE(shownWhole(c.panel));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(NoPort, SerialLinkCommandsTest,
     ::testing::Values(Situation{"no port chosen", NoPort::NeverChosen, ""},
         Situation{"an absent port chosen after COM1", NoPort::AbsentChosen, "Uart  not  found"},
         Situation{"a port another program holds chosen after COM1", NoPort::HeldChosen,
-            "Uart  not  found (COM2 is held by another program)"}),
+            "Uart  not  found (COM2 in use)"}),
     [](const ::testing::TestParamInfo<Situation>& info) {
         switch (info.param.how) {
         case NoPort::NeverChosen: return std::string("NeverChosen");

@@ -339,7 +339,7 @@ TEST_F(PortProbesTest, APortThatCannotBeOpenedLeavesNoPortAndSaysWhenAnotherProg
         int index;
         const char* note;
     };
-    const Port unopenable[] = {{4, ""}, {5, " (COM6 is held by another program)"}};
+    const Port unopenable[] = {{4, ""}, {5, " (COM6 in use)"}};
     for (const Case& c : cases) {
         for (const Port& port : unopenable) {
             SCOPED_TRACE(std::string(c.what) + " on COM" + std::to_string(port.index + 1));
