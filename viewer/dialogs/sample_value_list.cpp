@@ -1,5 +1,7 @@
 #include "viewer/dialogs/sample_value_list.h"
 
+#include "viewer/link/sample_lanes.h"
+
 namespace qm::viewer {
 
 std::size_t SampleValueList::Append(std::int32_t value)
@@ -15,8 +17,17 @@ std::size_t SampleValueList::AppendValues(std::span<const LiveSample> samples)
     const std::size_t start = values_.size();
     values_.resize(start + samples.size());
     std::int32_t* out = values_.data() + start;
-    for (const LiveSample& s : samples)
-        *out++ = s.value;
+    const LiveSample* in = samples.data();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= samples.size(); i += 4) {
+        __m128i values, times;
+        LoadFourSamples(in + i, values, times);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), values);
+    }
+#endif
+    for (; i < samples.size(); ++i)
+        out[i] = in[i].value;
     return values_.size();
 }
 

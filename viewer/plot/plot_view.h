@@ -4,6 +4,7 @@
 // Not thread-safe on its own; the window serialises access to it.
 #include "viewer/plot/pixel_mapping.h"
 #include "viewer/plot/plot_points.h"
+#include "viewer/plot/sample_stretch.h"
 
 #include <array>
 #include <cstdint>
@@ -197,9 +198,7 @@ private:
         const std::uint32_t first = points_.writeIndex;
         // How many lie between the bounds: a new bound, or not a number,
         // ends the stretch.
-        std::size_t n = 0;
-        while (n < most && samples[n].value >= low && samples[n].value <= high)
-            ++n;
+        const std::size_t n = CountInRange(samples.data(), most, low, high);
         // The pan follows the last sample past the x range, measured from
         // the time at the read index as it is when that sample comes: a
         // sample of the stretch before it may have been stored there.
@@ -218,12 +217,7 @@ private:
         std::uint32_t write = first;
         for (std::size_t i = 0; i < n;) {
             const std::size_t run = std::min<std::size_t>(n - i, cap - write);
-            std::uint32_t* t = time + write;
-            std::int32_t* v = value + write;
-            for (std::size_t k = 0; k < run; ++k) {
-                t[k] = static_cast<std::uint32_t>(samples[i + k].time);
-                v[k] = static_cast<std::int32_t>(samples[i + k].value);
-            }
+            SplitStretch(samples.data() + i, run, time + write, value + write);
             i += run;
             write = static_cast<std::uint32_t>((write + run) % cap);
         }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 #include "tests/support/file_size_limit.h"
@@ -55,6 +57,28 @@ TEST(CurveRecorder, AHandOverIsStoredInOrderUpToTheCapacity)
         EXPECT_EQ(std::vector<CurveRecord>(stored.begin() + static_cast<long>(c.storedBefore), stored.end()),
             std::vector<CurveRecord>(all.begin(), all.begin() + static_cast<long>(c.taken)));
     }
+}
+
+// Flushes of every length up to a few groups of four, on different channels,
+// leave the records that storing their samples one at a time leaves.
+TEST(CurveRecorder, AHandOverOfFlushesOfAnyLengthIsStoredAsSampleBySample)
+{
+    std::vector<LiveSample> samples;
+    std::vector<LiveRun> runs;
+    for (std::size_t length = 0; length <= 13; ++length) {
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto n = static_cast<std::int32_t>(samples.size());
+            samples.push_back(LiveSample {n * 7919 - 40000, INT32_MAX - n});
+        }
+        runs.push_back(LiveRun {static_cast<int>(length % 5), length});
+    }
+    CurveRecorder whole, oneByOne;
+    EXPECT_EQ(whole.Append(LiveFlushes {samples, runs}), samples.size());
+    LiveFlushes {samples, runs}.ForEachRun([&](int channel, std::span<const LiveSample> run) {
+        for (const LiveSample& s : run)
+            oneByOne.Append(s.value, s.time, channel);
+    });
+    EXPECT_EQ(whole.Snapshot(), oneByOne.Snapshot());
 }
 
 TEST(CurveRecorder, SaveWritesTheRecordsInUseAndEmptiesTheStore)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -175,6 +176,23 @@ TEST_F(GridPageTest, ValuesFromTwoThreadsAreAllKept)
     playback.join();
     EXPECT_EQ(page.values().Count(), 40000u);
     EXPECT_EQ(page.grid().Grid().GetRowCount(), 2001);
+}
+
+// Hand-overs of any length, one after the other, keep every value in order.
+TEST(SampleValues, HandOversOfAnyLengthKeepEveryValueInOrder)
+{
+    SampleValueList list;
+    std::vector<std::int32_t> expected;
+    for (std::size_t length = 0; length <= 13; ++length) {
+        std::vector<LiveSample> samples;
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto n = static_cast<std::int32_t>(expected.size());
+            samples.push_back(LiveSample {n % 2 ? INT32_MIN + n : n * 977, -n});
+            expected.push_back(samples.back().value);
+        }
+        EXPECT_EQ(list.AppendValues(samples), expected.size());
+    }
+    EXPECT_EQ(list.Snapshot(), expected);
 }
 
 TEST(SampleValues, ClearingKeepsRoomForTheNextRunUpToABound)
