@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qm::viewer {
 
 namespace {
@@ -159,7 +163,19 @@ void StreamDecoder::FlushChannel(int channel, std::uint32_t endTime)
         // whole in one call: the view takes it as one burst either way.
         LiveSample* room = sink_.ReserveLiveSamples(channel, n);
         LiveSample* out = room ? room : burst_.data();
-        for (std::uint32_t i = 0; i < n; ++i) {
+        std::uint32_t i = 0;
+#if defined(__SSE2__)
+        // Four samples at a time: x86 reads the packets' little-endian
+        // values as they lie, and interleaves them with their stamps.
+        for (; i + 4 <= n; i += 4) {
+            const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 4 * i));
+            const __m128i times = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stamps.data() + i));
+            auto* o = reinterpret_cast<__m128i*>(out + i);
+            _mm_storeu_si128(o, _mm_unpacklo_epi32(values, times));
+            _mm_storeu_si128(o + 1, _mm_unpackhi_epi32(values, times));
+        }
+#endif
+        for (; i < n; ++i) {
             out[i].value = static_cast<std::int32_t>(ReadLe32(bytes + 4 * i));
             out[i].time = static_cast<std::int32_t>(stamps[i]);
         }

@@ -196,6 +196,35 @@ TEST(StreamDecoder, PacketThatWouldOverflowIsDroppedWholeAndTheFlushStillDeliver
     EXPECT_EQ(h.decoder.fill(0), 4);
 }
 
+// Flushes of every length up to a few groups of four carry each value with
+// its own stamp, whether written into the view's room or passed whole.
+TEST(StreamDecoder, FlushesOfAnyLengthPairEachValueWithItsStamp)
+{
+    for (const bool reserving : {false, true}) {
+        SCOPED_TRACE(reserving ? "written into the view's room" : "passed to OnLiveSamples");
+        Harness h;
+        h.sink.reserving = reserving;
+        h.Start(0);
+        std::vector<LiveSample> expected;
+        std::int64_t at = 0;
+        for (std::uint32_t n = 1; n <= 13; ++n) {
+            std::vector<std::int32_t> values;
+            for (std::uint32_t i = 0; i < n; ++i)
+                values.push_back(static_cast<std::int32_t>((expected.size() + i + 1) * 2654435761u));
+            const std::int64_t last = at;
+            at += 51 + n; // past the collecting time: each packet is a flush of its own
+            h.Samples(2, at, values);
+            std::vector<std::uint32_t> stamps(n);
+            SpreadStamps(static_cast<std::uint32_t>(last * 10), static_cast<std::uint32_t>((at - last) * 10), n,
+                stamps.data());
+            for (std::uint32_t i = 0; i < n; ++i)
+                expected.push_back(LiveSample {values[i], static_cast<std::int32_t>(stamps[i]), 2});
+        }
+        h.sink.Settle();
+        EXPECT_EQ(h.sink.samples, expected);
+    }
+}
+
 TEST(StreamDecoder, TickCountWrapStillStampsFromTheRunStart)
 {
     Harness h;
