@@ -7,7 +7,7 @@
 // the other. A round runs the anchor (the bare handshake) and the real path
 // with both placements each and compares the better of each pair, so that
 // neither side is judged at a placement that happens to suit it badly.
-#include "viewer/link/link_message.h"
+#include "viewer/objects/link_message.h"
 
 #include <sys/types.h>
 

@@ -29,7 +29,7 @@
 #include "viewer/dialogs/dlg_enob_grid.h"
 #include "viewer/plot/data_show.h"
 #include "viewer/link/enob_app.h"
-#include "viewer/link/named_objects.h"
+#include "viewer/objects/named_objects.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -27,7 +27,7 @@
 #include "benchmarks/link_bench_support.h"
 #include "tools/producer/stream_producer.h"
 #include "viewer/link/link_threads.h"
-#include "viewer/link/named_objects.h"
+#include "viewer/objects/named_objects.h"
 
 #include <algorithm>
 #include <atomic>

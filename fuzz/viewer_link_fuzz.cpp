@@ -10,7 +10,7 @@
 // view would stand still while the producer sends.
 #include "fuzz/fuzz_support.h"
 #include "platform/clock.h"
-#include "viewer/link/link_message.h"
+#include "viewer/objects/link_message.h"
 #include "viewer/link/stream_decoder.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,6 +1,6 @@
 #include "tools/producer/stream_producer.h"
 
-#include "viewer/link/semaphore_wait.h"
+#include "viewer/objects/semaphore_wait.h"
 
 #include <cerrno>
 #include <cstring>

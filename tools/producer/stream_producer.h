@@ -2,8 +2,8 @@
 // The producer's side of the viewer link: creates the eight named objects,
 // writes records into the producer-to-viewer mapping with the copy/empty
 // handshake and reads the viewer's records from the other mapping.
-#include "viewer/link/link_message.h"
-#include "viewer/link/named_objects.h"
+#include "viewer/objects/link_message.h"
+#include "viewer/objects/named_objects.h"
 
 #include <chrono>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // the main dialog until it closes (the user, SIGTERM or SIGINT), close the
 // link. Returns the exit code.
 #include "viewer/link/link_timings.h"
-#include "viewer/link/named_objects.h"
+#include "viewer/objects/named_objects.h"
 
 #include <functional>
 

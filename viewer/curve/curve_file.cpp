@@ -1,6 +1,6 @@
 #include "viewer/curve/curve_file.h"
 
-#include "viewer/link/little_endian.h"
+#include "viewer/objects/little_endian.h"
 
 #include "platform/text_file.h"
 

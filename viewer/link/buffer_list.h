@@ -2,7 +2,7 @@
 // A queue of link messages between threads, with an event that is set while
 // the queue holds messages added with AddTail. The queue owns the messages in
 // it; whoever removes one owns it from then on.
-#include "viewer/link/link_message.h"
+#include "viewer/objects/link_message.h"
 #include "viewer/link/local_event.h"
 
 #include <cstddef>

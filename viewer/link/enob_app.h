@@ -6,8 +6,8 @@
 #include "viewer/link/link_threads.h"
 #include "viewer/link/link_timings.h"
 #include "viewer/link/main_view_slot.h"
-#include "viewer/link/named_objects.h"
-#include "viewer/link/producer_watch.h"
+#include "viewer/objects/named_objects.h"
+#include "viewer/objects/producer_watch.h"
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 #include "viewer/link/buffer_list.h"
 #include "viewer/link/link_sink.h"
 #include "viewer/link/link_timings.h"
-#include "viewer/link/named_objects.h"
+#include "viewer/objects/named_objects.h"
 #include "viewer/link/stream_decoder.h"
 #include "viewer/link/worker_thread.h"
 

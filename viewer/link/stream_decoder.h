@@ -5,7 +5,7 @@
 // spreads them evenly over the time since its previous flush. Runs on one
 // thread; nothing is allocated while decoding.
 #include "platform/clock.h"
-#include "viewer/link/link_message.h"
+#include "viewer/objects/link_message.h"
 #include "viewer/link/link_sink.h"
 
 #include <array>

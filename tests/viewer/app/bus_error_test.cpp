@@ -3,9 +3,9 @@
 // some process sends (kill -BUS, sigqueue) is no such fault, whatever
 // address it names: it ends the viewer as SIGBUS always does, and never
 // zeroes a page or takes the guard away.
-#include "viewer/link/guarded_pages.h"
-#include "viewer/link/link_message.h"
-#include "viewer/link/named_objects.h"
+#include "viewer/objects/guarded_pages.h"
+#include "viewer/objects/link_message.h"
+#include "viewer/objects/named_objects.h"
 
 #include "tests/viewer/link/producer_process.h"
 #include "tests/viewer/link/wait_for.h"

@@ -9,7 +9,7 @@
 #include "viewer/app/dlg_enob_view.h"
 #include "viewer/app/enob_program.h"
 #include "viewer/link/enob_app.h"
-#include "viewer/link/guarded_pages.h"
+#include "viewer/objects/guarded_pages.h"
 
 #include "tests/viewer/app/close_when.h"
 #include "tests/viewer/link/raw_producer.h"

@@ -1,5 +1,5 @@
 #include "viewer/link/enob_app.h"
-#include "viewer/link/guarded_pages.h"
+#include "viewer/objects/guarded_pages.h"
 
 #include "tests/viewer/link/raw_producer.h"
 #include "tests/viewer/link/recording_sink.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/link/semaphore_wait.h"
+#include "viewer/objects/semaphore_wait.h"
 
 #include <csignal>
 #include <fcntl.h>

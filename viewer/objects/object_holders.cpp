@@ -1,4 +1,4 @@
-#include "viewer/link/object_holders.h"
+#include "viewer/objects/object_holders.h"
 
 #include <algorithm>
 #include <cerrno>

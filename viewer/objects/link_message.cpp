@@ -1,4 +1,4 @@
-#include "viewer/link/link_message.h"
+#include "viewer/objects/link_message.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "viewer/link/named_objects.h"
+#include "viewer/objects/named_objects.h"
 
-#include "viewer/link/guarded_pages.h"
-#include "viewer/link/object_holders.h"
-#include "viewer/link/semaphore_wait.h"
+#include "viewer/objects/guarded_pages.h"
+#include "viewer/objects/object_holders.h"
+#include "viewer/objects/semaphore_wait.h"
 
 #include <algorithm>
 #include <cerrno>

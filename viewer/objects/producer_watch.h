@@ -12,8 +12,8 @@
 //   be seen (a producer inside this very process, a system that hides other
 //   processes), only the first sign counts.
 // Once gone, a producer stays gone.
-#include "viewer/link/named_objects.h"
-#include "viewer/link/object_holders.h"
+#include "viewer/objects/named_objects.h"
+#include "viewer/objects/object_holders.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 // The record that crosses both shared-memory channels: a 12-byte little-endian
 // header (channel, three spare bytes, type, parameter, 16-bit payload length,
 // 32-bit millisecond time) followed by the payload.
-#include "viewer/link/little_endian.h"
+#include "viewer/objects/little_endian.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "viewer/link/producer_watch.h"
+#include "viewer/objects/producer_watch.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

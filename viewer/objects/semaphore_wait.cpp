@@ -1,4 +1,4 @@
-#include "viewer/link/semaphore_wait.h"
+#include "viewer/objects/semaphore_wait.h"
 
 #include <cerrno>
 #include <ctime>

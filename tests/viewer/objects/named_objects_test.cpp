@@ -1,7 +1,7 @@
-#include "viewer/link/named_objects.h"
+#include "viewer/objects/named_objects.h"
 
 #include "tests/viewer/link/raw_producer.h"
-#include "viewer/link/link_message.h"
+#include "viewer/objects/link_message.h"
 #include "viewer/link/link_threads.h"
 
 #include <gtest/gtest.h>

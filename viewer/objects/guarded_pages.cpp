@@ -1,4 +1,4 @@
-#include "viewer/link/guarded_pages.h"
+#include "viewer/objects/guarded_pages.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,8 +3,8 @@
 // closing must give it back, and an object that finds the table full is
 // not used unguarded.
 #include "viewer/link/enob_app.h"
-#include "viewer/link/guarded_pages.h"
-#include "viewer/link/named_objects.h"
+#include "viewer/objects/guarded_pages.h"
+#include "viewer/objects/named_objects.h"
 
 #include "tests/viewer/link/raw_producer.h"
 

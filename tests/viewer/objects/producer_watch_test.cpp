@@ -1,6 +1,6 @@
 // The watch on the producer, against the substitute producer program in a
 // process of its own, ended as a user or the system would end it.
-#include "viewer/link/producer_watch.h"
+#include "viewer/objects/producer_watch.h"
 
 #include "tests/viewer/link/producer_process.h"
 #include "tests/viewer/link/wait_for.h"

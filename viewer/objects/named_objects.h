@@ -5,7 +5,7 @@
 // them, and only when they belong to the viewer's own user: an object of
 // another user is refused (and said so on the standard error), so that the
 // viewer never talks to, or sends its window to, someone else's producer.
-#include "viewer/link/link_message.h"
+#include "viewer/objects/link_message.h"
 
 #include <chrono>
 #include <cstddef>
