@@ -10,9 +10,9 @@
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/bin/bench_screenshots docs
 #include "bench/analysis/analysis_form.h"
 #include "bench/app/bench_application.h"
-#include "bench/forms/adc_panel.h"
-#include "bench/forms/ram_panel.h"
-#include "bench/forms/register_panel.h"
+#include "bench/panels/adc_panel.h"
+#include "bench/panels/ram_panel.h"
+#include "bench/panels/register_panel.h"
 #include "bench/main_window/main_panel.h"
 #include "bench/main_window/options_form.h"
 #include "bench/step_tables/fluke_table_form.h"

@@ -2,7 +2,7 @@
 
 #include "bench/files/settings_file.h"
 #include "bench/files/settings_file_apply.h"
-#include "bench/forms/adc_panel.h"
+#include "bench/panels/adc_panel.h"
 #include "bench/forms/handler_guard.h"
 #include "bench/main_window/main_panel.h"
 #include "bench/main_window/options_form.h"

@@ -1,10 +1,10 @@
 #include "bench/main_window/window_definition_sink.h"
 
-#include "bench/forms/adc_panel.h"
+#include "bench/panels/adc_panel.h"
 #include "bench/main_window/main_panel.h"
 #include "bench/main_window/options_form.h"
-#include "bench/forms/ram_panel.h"
-#include "bench/forms/register_panel.h"
+#include "bench/panels/ram_panel.h"
+#include "bench/panels/register_panel.h"
 #include "platform/qt/string_grid.h"
 
 #include <QAbstractButton>

@@ -6,7 +6,7 @@
 #include "bench/analysis/sample_grid.h"
 #include "bench/files/settings_file.h"
 #include "bench/forms/qm_up.h"
-#include "bench/forms/ram_panel.h"
+#include "bench/panels/ram_panel.h"
 #include "bench/widgets/time_chart.h"
 #include "platform/qt/status_bar_panels.h"
 #include "platform/serial_port.h"

@@ -6,7 +6,7 @@
 #include "bench/analysis/analysis_form.h"
 #include "bench/analysis/sample_grid.h"
 #include "bench/forms/hex_keypad.h"
-#include "bench/forms/ram_panel.h"
+#include "bench/panels/ram_panel.h"
 #include "bench/link/chip_serial_frames.h"
 #include "platform/qt/status_bar_panels.h"
 #include "tests/bench/app/emulated_bench_app_fixture.h"

@@ -3,7 +3,7 @@
 // virtual clock and scripted dialogs, started in a temporary program folder
 // (optionally holding a copy of the shipped chip definitions).
 #include "bench/core/bench_state.h"
-#include "bench/forms/adc_panel.h"
+#include "bench/panels/adc_panel.h"
 #include "bench/app/bench_application.h"
 #include "bench/main_window/main_panel.h"
 #include "bench/main_window/options_form.h"

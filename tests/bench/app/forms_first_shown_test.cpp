@@ -6,9 +6,9 @@
 
 #include "bench/analysis/analysis_form.h"
 #include "bench/analysis/sample_grid.h"
-#include "bench/forms/ram_grid_model.h"
-#include "bench/forms/ram_panel.h"
-#include "bench/forms/register_panel.h"
+#include "bench/panels/ram_grid_model.h"
+#include "bench/panels/ram_panel.h"
+#include "bench/panels/register_panel.h"
 #include "bench/step_tables/fluke_table_form.h"
 #include "bench/step_tables/power_table_form.h"
 #include "bench/temperature/temperature_test_form.h"

@@ -5,7 +5,7 @@
 #include "bench/analysis/analysis_form.h"
 #include "bench/temperature/temperature_test_form.h"
 
-#include "bench/forms/adc_panel.h"
+#include "bench/panels/adc_panel.h"
 #include "bench/forms/qm_up.h"
 #include "bench/analysis/sample_grid.h"
 #include "platform/qt/status_bar_panels.h"

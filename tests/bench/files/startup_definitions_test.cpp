@@ -5,7 +5,7 @@
 
 #include "bench/files/settings_file.h"
 
-#include "bench/forms/adc_panel_widgets.h"
+#include "bench/panels/adc_panel_widgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

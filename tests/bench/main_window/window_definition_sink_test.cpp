@@ -2,8 +2,8 @@
 #include "tests/bench/app/emulated_bench_app_fixture.h"
 
 #include "bench/forms/qm_base.h"
-#include "bench/forms/ram_panel.h"
-#include "bench/forms/register_panel.h"
+#include "bench/panels/ram_panel.h"
+#include "bench/panels/register_panel.h"
 #include "platform/qt/string_grid.h"
 
 #include <QCheckBox>

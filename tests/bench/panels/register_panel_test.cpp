@@ -5,7 +5,7 @@
 
 #include "bench/forms/hex_keypad.h"
 #include "bench/forms/qm_base.h"
-#include "bench/forms/register_panel.h"
+#include "bench/panels/register_panel.h"
 #include "platform/qt/string_grid.h"
 
 #include <QAction>

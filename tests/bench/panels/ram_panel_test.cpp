@@ -4,7 +4,7 @@
 #include "tests/bench/app/emulated_bench_app_fixture.h"
 
 #include "bench/forms/hex_keypad.h"
-#include "bench/forms/ram_panel.h"
+#include "bench/panels/ram_panel.h"
 #include "platform/qt/string_grid.h"
 #include "platform/text_file.h"
 

@@ -1,7 +1,7 @@
-#include "bench/forms/adc_panel.h"
+#include "bench/panels/adc_panel.h"
 
 #include "bench/core/bench_state.h"
-#include "bench/forms/adc_panel_widgets.h"
+#include "bench/panels/adc_panel_widgets.h"
 #include "bench/forms/qm_up.h"
 #include "bench/chipdef/reg_field.h"
 #include "bench/chipdef/reg_field_adc_texts.h"

@@ -1,4 +1,4 @@
-#include "bench/forms/register_panel.h"
+#include "bench/panels/register_panel.h"
 
 #include "bench/core/bench_state.h"
 #include "bench/forms/hex_keypad.h"

@@ -3,7 +3,7 @@
 // holds, and the readings show the converter result.
 #include "tests/bench/app/emulated_bench_app_fixture.h"
 
-#include "bench/forms/adc_panel_widgets.h"
+#include "bench/panels/adc_panel_widgets.h"
 
 #include <QComboBox>
 #include <QLabel>

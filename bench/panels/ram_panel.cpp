@@ -1,4 +1,4 @@
-#include "bench/forms/ram_panel.h"
+#include "bench/panels/ram_panel.h"
 
 #include "bench/core/bench_state.h"
 #include "bench/files/ram_workbook.h"
@@ -6,7 +6,7 @@
 #include "bench/forms/hex_keypad.h"
 #include "bench/core/number_text.h"
 #include "bench/forms/qm_up.h"
-#include "bench/forms/ram_grid_model.h"
+#include "bench/panels/ram_grid_model.h"
 #include "bench/files/ram_image_file.h"
 #include "platform/qt/dialog_service.h"
 #include "platform/qt/string_grid.h"

@@ -1,4 +1,4 @@
-#include "bench/forms/ram_grid_model.h"
+#include "bench/panels/ram_grid_model.h"
 
 #include "bench/core/number_text.h"
 

@@ -6,7 +6,7 @@
 // at the last refresh are highlighted, and every change the user makes is a
 // chip write through TQm_UP::WriteByte.
 #include "bench/forms/bench_form.h"
-#include "bench/forms/register_grid_model.h"
+#include "bench/panels/register_grid_model.h"
 
 #include <QPoint>
 #include <QRect>

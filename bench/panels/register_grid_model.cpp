@@ -1,4 +1,4 @@
-#include "bench/forms/register_grid_model.h"
+#include "bench/panels/register_grid_model.h"
 
 #include "bench/core/number_text.h"
 

@@ -1,6 +1,6 @@
 // The register panel's logic: page ranges, header change marks, the refresh
 // of the register lists and change maps, grid layout and hex typing.
-#include "bench/forms/register_grid_model.h"
+#include "bench/panels/register_grid_model.h"
 
 #include <gtest/gtest.h>
 

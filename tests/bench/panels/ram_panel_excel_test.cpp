@@ -1,6 +1,6 @@
 // "Save To excel" of the RAM panel: a real workbook, read back cell by cell.
 #include "bench/files/ram_workbook.h"
-#include "bench/forms/ram_panel.h"
+#include "bench/panels/ram_panel.h"
 #include "tests/bench/app/emulated_bench_app_fixture.h"
 #include "tests/support/fifo_peer.h"
 #include "tests/support/zip_reader.h"

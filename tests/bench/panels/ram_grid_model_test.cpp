@@ -1,6 +1,6 @@
 // The RAM grid's texts, addresses, change marks and cell colours for one
 // bank of the image.
-#include "bench/forms/ram_grid_model.h"
+#include "bench/panels/ram_grid_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "bench/forms/adc_panel_widgets.h"
+#include "bench/panels/adc_panel_widgets.h"
 
 #include <QApplication>
 #include <QMouseEvent>

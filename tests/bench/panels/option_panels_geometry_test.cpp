@@ -2,11 +2,11 @@
 // window sees it: wholly inside the document area (or the screen), at its own
 // size inside its frame, every control, column, row and title shown whole.
 #include "tests/bench/app/emulated_bench_app_fixture.h"
-#include "tests/bench/forms/visible_geometry.h"
+#include "tests/bench/panels/visible_geometry.h"
 
 #include "bench/forms/mdi_child_host.h"
-#include "bench/forms/ram_panel.h"
-#include "bench/forms/register_panel.h"
+#include "bench/panels/ram_panel.h"
+#include "bench/panels/register_panel.h"
 #include "bench/step_tables/fluke_table_form.h"
 #include "bench/step_tables/power_table_form.h"
 #include "platform/qt/string_grid.h"
