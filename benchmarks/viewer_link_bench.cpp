@@ -110,9 +110,16 @@ public:
 
     void OnLiveFlushes(const qm::viewer::LiveFlushes& flushes) override
     {
-        const double cpuBefore = ThreadCpuSeconds();
-        CDlgENOBView::OnLiveFlushes(flushes);
-        intakeSeconds_ += ThreadCpuSeconds() - cpuBefore;
+        ++handOvers_;
+        // Timed only when asked: reading a thread's processor time is a
+        // system call, which would otherwise weigh on every hand-over.
+        if (timeIntake_) {
+            const double cpuBefore = ThreadCpuSeconds();
+            CDlgENOBView::OnLiveFlushes(flushes);
+            intakeSeconds_ += ThreadCpuSeconds() - cpuBefore;
+        } else {
+            CDlgENOBView::OnLiveFlushes(flushes);
+        }
         flushes.ForEachRun([&](int channel, std::span<const qm::viewer::LiveSample> run) {
             if (channel < 0 || channel >= kStreamChannels) {
                 inOrder_ = false;
@@ -162,6 +169,8 @@ public:
     bool inOrder() const { return inOrder_; }
     // Processor time the dialog's intake of samples took so far.
     double intakeSeconds() const { return intakeSeconds_; }
+    // Hand-overs of samples the dialog took so far.
+    std::int64_t handOvers() const { return handOvers_; }
     std::int64_t count() const { return count_; }
     int runStarts() const { return runStarts_; }
 
@@ -172,6 +181,8 @@ private:
     bool inOrder_ = true;
     int runStarts_ = 0;
     double intakeSeconds_ = 0;
+    const bool timeIntake_ = DetailWanted();
+    std::int64_t handOvers_ = 0;
     QEventLoop* loop_ = nullptr;
     Clock::time_point reachedAt_;
 };
@@ -201,6 +212,7 @@ public:
         PinProcess(0, ConsumerCpu(cpus, placement));
         const ThreadUses before = DetailWanted() ? ReadThreadUse(0) : ThreadUses {};
         const double intakeBefore = view_->intakeSeconds();
+        const std::int64_t handOversBefore = view_->handOvers();
         expected_ += round.samples;
         std::thread writer;
         const auto begin = SendAll(producer_, round, cpus.producer, writer);
@@ -210,8 +222,10 @@ public:
         QCoreApplication::processEvents();
         if (DetailWanted()) {
             PrintThreadUse(PlacementName(placement), before, ReadThreadUse(0), static_cast<int>(round.records.size()));
-            std::printf("    of which the dialog's intake of samples %.2f us a record\n",
-                (view_->intakeSeconds() - intakeBefore) * 1e6 / static_cast<double>(round.records.size()));
+            const auto records = static_cast<double>(round.records.size());
+            std::printf("    of which the dialog's intake of samples %.2f us a record, in %.1f records a hand-over\n",
+                (view_->intakeSeconds() - intakeBefore) * 1e6 / records,
+                records / static_cast<double>(std::max<std::int64_t>(1, view_->handOvers() - handOversBefore)));
         }
         if (!end || view_->count() != expected_ || !view_->inOrder()) {
             fault = "samples were lost, repeated or reordered on the way to the dialog";

@@ -4,6 +4,9 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
+#include <cstddef>
+
 namespace qm::viewer {
 
 QueuedViewSink::QueuedViewSink(CDlgENOBView* view)
@@ -26,7 +29,11 @@ std::size_t QueuedViewSink::Calls::capacity() const
 void QueuedViewSink::Calls::AppendFrom(const Calls& other)
 {
     calls.insert(calls.end(), other.calls.begin(), other.calls.end());
-    samples.insert(samples.end(), other.samples.begin(), other.samples.end());
+    // Grown unset and copied in one block: an insert would construct the
+    // samples one by one through the allocator.
+    const std::size_t at = samples.size();
+    samples.resize(at + other.samples.size());
+    std::copy(other.samples.begin(), other.samples.end(), samples.begin() + static_cast<std::ptrdiff_t>(at));
     figures.insert(figures.end(), other.figures.begin(), other.figures.end());
 }
 

@@ -205,6 +205,55 @@ TEST(QueuedViewSink, FlushesWrittenIntoTheBatchArriveInOrderWithTheOthers)
     EXPECT_EQ(std::find(view.log.begin(), view.log.end(), "end") - view.log.begin(), beforeEnd);
 }
 
+// Batches that end while the window thread has not yet taken the first are
+// joined to it: every sample of each, written into the room or passed whole,
+// arrives once and in order, with one hand-over for all.
+TEST(QueuedViewSink, BatchesEndedBeforeTheWindowTakesThemArriveWholeAndInOrder)
+{
+    LoggingView view(nullptr);
+    QueuedViewSink sink(&view);
+    constexpr int kBatches = 4;
+    constexpr int kFlushes = 25;
+    std::thread worker([&] {
+        std::int32_t next = 0;
+        for (int b = 0; b < kBatches; ++b) {
+            sink.OnBatchBegin();
+            for (int i = 0; i < kFlushes; ++i) {
+                const int count = 1 + (b + i) % 7;
+                const auto burst = Burst(next, count);
+                if (i % 2 == 0) {
+                    LiveSample* room = sink.ReserveLiveSamples(b, static_cast<std::size_t>(count));
+                    ASSERT_NE(room, nullptr);
+                    std::copy(burst.begin(), burst.end(), room);
+                } else {
+                    sink.OnLiveSamples(b, burst);
+                }
+                next += count;
+            }
+            sink.OnBatchEnd();
+        }
+    });
+    worker.join();
+    EXPECT_EQ(sink.handOvers(), 1u);
+    std::size_t total = 0;
+    for (int b = 0; b < kBatches; ++b)
+        for (int i = 0; i < kFlushes; ++i)
+            total += static_cast<std::size_t>(1 + (b + i) % 7);
+    ASSERT_TRUE(PumpUntil([&] { return view.samples.size() >= total; }));
+    ASSERT_EQ(view.samples.size(), total);
+    EXPECT_EQ(view.handOvers, 1);
+    std::size_t at = 0;
+    for (int b = 0; b < kBatches; ++b) {
+        for (int i = 0; i < kFlushes; ++i) {
+            for (int k = 0; k < 1 + (b + i) % 7; ++k, ++at) {
+                EXPECT_EQ(view.samples[at].value, static_cast<std::int32_t>(at));
+                EXPECT_EQ(view.samples[at].time, static_cast<std::int32_t>(10 * at));
+                EXPECT_EQ(view.samples[at].channel, b);
+            }
+        }
+    }
+}
+
 // Sees every queued call the window thread delivers, to any object, and
 // swallows it while told to: a call that outlives its view is then counted
 // instead of running into freed memory.
