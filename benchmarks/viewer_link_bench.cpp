@@ -49,6 +49,7 @@
 #include <thread>
 #include <vector>
 
+#include <emmintrin.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -127,12 +128,31 @@ public:
             }
             // Every sample compared with StreamValue, without a branch or a
             // multiplication per sample: its noise term grows by a constant
-            // from one index to the next.
+            // from one index to the next. Four at a time, so that the check
+            // weighs on the window thread as little as it can.
             std::uint32_t hash = static_cast<std::uint32_t>(next_[channel]) * kStreamNoiseStep;
             const std::int32_t level = StreamValue(channel, 0) - StreamNoise(0);
-            std::int32_t differ = 0;
-            for (const auto& s : run) {
-                differ |= s.value ^ (level + static_cast<std::int32_t>(hash >> kStreamNoiseShift));
+            std::size_t i = 0;
+            __m128i differ4 = _mm_setzero_si128();
+            const __m128i level4 = _mm_set1_epi32(level);
+            const __m128i step4 = _mm_set1_epi32(static_cast<std::int32_t>(4 * kStreamNoiseStep));
+            __m128i hash4 = _mm_setr_epi32(static_cast<std::int32_t>(hash),
+                static_cast<std::int32_t>(hash + kStreamNoiseStep), static_cast<std::int32_t>(hash + 2 * kStreamNoiseStep),
+                static_cast<std::int32_t>(hash + 3 * kStreamNoiseStep));
+            for (; i + 4 <= run.size(); i += 4) {
+                // Values are the even 32-bit lanes of two samples a register.
+                const __m128i ab = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&run[i]));
+                const __m128i cd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&run[i + 2]));
+                const __m128i values = _mm_castps_si128(
+                    _mm_shuffle_ps(_mm_castsi128_ps(ab), _mm_castsi128_ps(cd), _MM_SHUFFLE(2, 0, 2, 0)));
+                const __m128i expected = _mm_add_epi32(level4, _mm_srli_epi32(hash4, kStreamNoiseShift));
+                differ4 = _mm_or_si128(differ4, _mm_xor_si128(values, expected));
+                hash4 = _mm_add_epi32(hash4, step4);
+            }
+            hash += static_cast<std::uint32_t>(i) * kStreamNoiseStep;
+            std::int32_t differ = _mm_movemask_epi8(_mm_cmpeq_epi32(differ4, _mm_setzero_si128())) != 0xFFFF;
+            for (; i < run.size(); ++i) {
+                differ |= run[i].value ^ (level + static_cast<std::int32_t>(hash >> kStreamNoiseShift));
                 hash += kStreamNoiseStep;
             }
             next_[channel] += static_cast<std::int32_t>(run.size());
