@@ -29,6 +29,7 @@
 #include "viewer/dialogs/dlg_enob_grid.h"
 #include "viewer/plot/data_show.h"
 #include "viewer/link/enob_app.h"
+#include "viewer/link/sample_lanes.h"
 #include "viewer/objects/named_objects.h"
 
 #include <QApplication>
@@ -49,7 +50,6 @@
 #include <thread>
 #include <vector>
 
-#include <emmintrin.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -140,11 +140,8 @@ public:
                 static_cast<std::int32_t>(hash + kStreamNoiseStep), static_cast<std::int32_t>(hash + 2 * kStreamNoiseStep),
                 static_cast<std::int32_t>(hash + 3 * kStreamNoiseStep));
             for (; i + 4 <= run.size(); i += 4) {
-                // Values are the even 32-bit lanes of two samples a register.
-                const __m128i ab = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&run[i]));
-                const __m128i cd = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&run[i + 2]));
-                const __m128i values = _mm_castps_si128(
-                    _mm_shuffle_ps(_mm_castsi128_ps(ab), _mm_castsi128_ps(cd), _MM_SHUFFLE(2, 0, 2, 0)));
+                __m128i values, times;
+                qm::viewer::LoadFourSamples(&run[i], values, times);
                 const __m128i expected = _mm_add_epi32(level4, _mm_srli_epi32(hash4, kStreamNoiseShift));
                 differ4 = _mm_or_si128(differ4, _mm_xor_si128(values, expected));
                 hash4 = _mm_add_epi32(hash4, step4);
